@@ -1,0 +1,62 @@
+/* orvane: show an ordinary top-level window as a free-form, see-through
+ * window. Plain C interface of orvane.dll; needs only <windows.h>.
+ *
+ * Images: the application opens a 32-bit top-down image (0xAARRGGBB pixels;
+ * premultiplied colour when shown with per-pixel alpha), draws into it through
+ * its device context or its pixel rows, and closes it when no window shows it
+ * any more. Every function uses the WINAPI calling convention.
+ */
+#ifndef ORVANE_ORVANE_H
+#define ORVANE_ORVANE_H
+
+#include <windows.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* An image opened by OpenTalvoBitmap; opaque to the application. */
+typedef struct TalvoBitmap_ *HTALVOBITMAP;
+
+/* ---- Images ------------------------------------------------------------ */
+
+/* Opens a width x height 32-bit image (negative sizes count as 0); its pixels
+ * are not cleared. The caller owns it. Null only when memory for the image
+ * object runs out; a size too large to hold gives an empty image (no pixels). */
+HTALVOBITMAP WINAPI OpenTalvoBitmap(int width, int height);
+
+/* Closes the image in *image, if any, and sets *image to null. Null address: nothing. */
+void WINAPI CloseTalvoBitmap(HTALVOBITMAP *image);
+
+/* The image's DIB-section bitmap; null without one or for a null image. */
+HBITMAP WINAPI GetLayeredImageBitmapHandle(HTALVOBITMAP image);
+
+/* The memory DC holding the bitmap, ready for GDI drawing; owned by the image.
+ * Null when the image has no bitmap or is null. */
+HDC WINAPI GetLayeredImageDeviceContextHandle(HTALVOBITMAP image);
+
+/* The image's own BITMAPINFO (header and three BI_BITFIELDS masks); valid
+ * until the image is closed. Null for an empty or null image. */
+BITMAPINFO *WINAPI GetLayeredImageBitmapInfo(HTALVOBITMAP image);
+
+/* The first byte of the top row; null for an empty or null image. */
+void *WINAPI GetLayeredImageBits(HTALVOBITMAP image);
+
+/* Width in pixels; 0 for a null image. */
+int WINAPI GetLayeredImageWidth(HTALVOBITMAP image);
+
+/* Height in pixels, never negative (rows run top-down); 0 for a null image. */
+int WINAPI GetLayeredImageHeight(HTALVOBITMAP image);
+
+/* Bytes from the start of one row to the next (4 x width); 0 for a null image. */
+int WINAPI GetLayeredImageStride(HTALVOBITMAP image);
+
+/* The first byte of row `row` (0 is the top row): bits + row x stride.
+ * Null for a row outside 0..height-1 or a null image. */
+void *WINAPI GetLayeredImageScanLine(HTALVOBITMAP image, int row);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ORVANE_ORVANE_H */

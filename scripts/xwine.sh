@@ -1,0 +1,71 @@
+# Sourced by the test and demo scripts: an X server of our own and a 32-bit
+# Wine prefix inside the build folder.
+#   xwine_start <prefix-dir>   starts Xvfb on a free display, exports DISPLAY,
+#                              WINEPREFIX, WINEARCH, WINEDEBUG; prepares the prefix
+#   xwine_stop                 stops wineserver, the compositor and the X server
+# Idempotent per process; installs an EXIT trap that calls xwine_stop.
+
+XWINE_XVFB_PID=""
+XWINE_COMPMGR_PID=""
+
+xwine_free_display() {
+  local n
+  for n in $(seq 91 150); do
+    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
+      echo "$n"; return 0
+    fi
+  done
+  return 1
+}
+
+xwine_start() {
+  local prefix="$1" depth="${2:-24}" n
+  n=$(xwine_free_display) || { echo "no free X display" >&2; return 1; }
+  Xvfb ":$n" -screen 0 "1280x1024x$depth" -nolisten tcp -ac >/dev/null 2>&1 &
+  XWINE_XVFB_PID=$!
+  trap xwine_stop EXIT
+  for _ in $(seq 1 100); do
+    [ -e "/tmp/.X11-unix/X$n" ] && break
+    sleep 0.1
+  done
+  [ -e "/tmp/.X11-unix/X$n" ] || { echo "Xvfb did not start" >&2; return 1; }
+  export DISPLAY=":$n"
+  export WINEPREFIX="$prefix" WINEARCH=win32 WINEDEBUG=-all
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    mkdir -p "$WINEPREFIX"
+    WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1
+    # Without a window manager Wine waits ~2 s whenever a managed popup leaves
+    # the screen; unmanaged windows make moves and hides immediate.
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
+    wineserver -w
+  fi
+  wineserver -p
+  # Start Wine's own services now, detached from our output: started by the
+  # first test instead, they would inherit ctest's pipes and hold them open.
+  wine cmd /c exit </dev/null >/dev/null 2>&1
+}
+
+xwine_start_compositor() {
+  xcompmgr >/dev/null 2>&1 &
+  XWINE_COMPMGR_PID=$!
+  sleep 0.5
+}
+
+xwine_stop_compositor() {
+  if [ -n "$XWINE_COMPMGR_PID" ]; then
+    kill "$XWINE_COMPMGR_PID" 2>/dev/null || true
+    wait "$XWINE_COMPMGR_PID" 2>/dev/null || true
+    XWINE_COMPMGR_PID=""
+  fi
+}
+
+xwine_stop() {
+  if [ -n "${WINEPREFIX:-}" ]; then wineserver -k >/dev/null 2>&1 || true; fi
+  xwine_stop_compositor
+  if [ -n "$XWINE_XVFB_PID" ]; then
+    kill "$XWINE_XVFB_PID" 2>/dev/null || true
+    wait "$XWINE_XVFB_PID" 2>/dev/null || true
+    XWINE_XVFB_PID=""
+  fi
+}
