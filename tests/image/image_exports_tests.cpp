@@ -111,3 +111,36 @@ TEST(ImageExports, NullImageGivesZeroAndNull)
     EXPECT_EQ(0, GetLayeredImageStride(nullptr));
     EXPECT_EQ(nullptr, GetLayeredImageScanLine(nullptr, 0));
 }
+
+#include "tests/support/import_patch.h"
+
+namespace {
+int g_dibCalls = 0;
+HBITMAP WINAPI RefusingCreateDIBSection(HDC, const BITMAPINFO*, UINT, void** bits, HANDLE, DWORD)
+{
+    ++g_dibCalls;
+    *bits = nullptr;
+    return nullptr;
+}
+}  // namespace
+
+TEST(ImageExports, RefusedDibSectionFallsBackToHeapPixels)
+{
+    orvane_test::ImportPatch patch(GetModuleHandleA("orvane.dll"), "gdi32.dll", "CreateDIBSection",
+                                   reinterpret_cast<void*>(&RefusingCreateDIBSection));
+    ASSERT_TRUE(patch.applied());
+    HTALVOBITMAP image = OpenTalvoBitmap(4, 3);
+    EXPECT_EQ(1, g_dibCalls);
+    EXPECT_EQ(nullptr, GetLayeredImageBitmapHandle(image));
+    EXPECT_EQ(nullptr, GetLayeredImageDeviceContextHandle(image));
+    EXPECT_EQ(4, GetLayeredImageWidth(image));
+    EXPECT_EQ(3, GetLayeredImageHeight(image));
+    EXPECT_EQ(16, GetLayeredImageStride(image));
+    ASSERT_NE(nullptr, GetLayeredImageBits(image));
+    ASSERT_NE(nullptr, GetLayeredImageBitmapInfo(image));
+    EXPECT_EQ(-3, GetLayeredImageBitmapInfo(image)->bmiHeader.biHeight);
+    uint8_t* row2 = static_cast<uint8_t*>(GetLayeredImageScanLine(image, 2));
+    EXPECT_EQ(static_cast<uint8_t*>(GetLayeredImageBits(image)) + 32, row2);
+    std::memset(row2, 0xAB, 16);  // the whole buffer is the image's to write
+    CloseTalvoBitmap(&image);
+}
