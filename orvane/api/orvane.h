@@ -1,6 +1,12 @@
 /* orvane: show an ordinary top-level window as a free-form, see-through
  * window. Plain C interface of orvane.dll; needs only <windows.h>.
  *
+ * Windows: the application keeps its own window and window procedure and
+ * lends the window to the library. It opens a controller on the window, gives
+ * it an image with the options that decide what is see-through, passes every
+ * message of the window to UpdateTalvoWindow before handling it itself, and
+ * closes the controller on WM_DESTROY, before the image it shows.
+ *
  * Images: the application opens a 32-bit top-down image (0xAARRGGBB pixels;
  * premultiplied colour when shown with per-pixel alpha), draws into it through
  * its device context or its pixel rows, and closes it when no window shows it
@@ -17,6 +23,35 @@ extern "C" {
 
 /* An image opened by OpenTalvoBitmap; opaque to the application. */
 typedef struct TalvoBitmap_ *HTALVOBITMAP;
+
+/* A controller opened on a window by OpenTalvoWindow; opaque to the application. */
+typedef struct TalvoWindow_ *HTALVOWINDOW;
+
+/* ---- Windows ----------------------------------------------------------- */
+
+/* Opens a controller on `window`; a layered window from now on where the system
+ * offers layered windows. `timerId` is reserved for the library on `window`.
+ * Null when memory runs out. */
+HTALVOWINDOW WINAPI OpenTalvoWindow(HWND window, UINT timerId);
+
+/* Closes the controller in *window, if any, undoing what it did to the window,
+ * and sets *window to null. Null address: nothing. */
+void WINAPI CloseTalvoWindow(HTALVOWINDOW *window);
+
+/* The message hook: sets *result to 0, then 1 when the library handled the
+ * message (the window procedure returns *result), else 0 (handle it as usual).
+ * Null window: 0. Null result: nothing written, 0. */
+BOOL WINAPI UpdateTalvoWindow(HTALVOWINDOW window, UINT message, WPARAM wParam, LPARAM lParam,
+                              LRESULT *result);
+
+/* Shows `image` (32-bit; the window borrows it until given another or closed)
+ * and sizes the window to it. perPixelAlpha: the image's premultiplied alpha,
+ * faded by `alpha`; else useColourKey: pixels equal to colourKey (0x00BBGGRR)
+ * vanish and the rest show at `alpha`; else all shows at `alpha`. Boolean
+ * parameters count their low byte only. 1 when shown, else 0 (nothing changes
+ * for a null window or image). Call again to show later changes to the pixels. */
+BOOL WINAPI SetLayeredImage(HTALVOWINDOW window, HTALVOBITMAP image, BOOL perPixelAlpha,
+                            COLORREF colourKey, BOOL useColourKey, BYTE alpha);
 
 /* ---- Images ------------------------------------------------------------ */
 

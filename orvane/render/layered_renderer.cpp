@@ -1,0 +1,97 @@
+#include "orvane/render/layered_renderer.h"
+
+namespace orvane {
+namespace {
+
+void SetLayeredStyle(HWND window, bool layered)
+{
+    const LONG style = GetWindowLongA(window, GWL_EXSTYLE);
+    SetWindowLongA(window, GWL_EXSTYLE, layered ? (style | WS_EX_LAYERED) : (style & ~WS_EX_LAYERED));
+}
+
+}  // namespace
+
+LayeredRenderer::LayeredRenderer(LayeredApi* api, HWND window, UINT timerId) : api(api)
+{
+    this->window = window;
+    this->timerId = timerId;
+    SetLayeredStyle(window, true);
+}
+
+LayeredRenderer::~LayeredRenderer()
+{
+    SetLayeredStyle(window, false);
+}
+
+bool LayeredRenderer::SetImage(LayeredImage* image, bool perPixelAlpha, COLORREF colourKey,
+                               bool useColourKey, BYTE alpha)
+{
+    if (!image || image->bitsPerPixel != 32) return false;
+    this->image = image;
+    if (perPixelAlpha)
+        ShowPerPixel(alpha);
+    else
+        ShowWithAttributes(colourKey, useColourKey, alpha);
+    return true;
+}
+
+void LayeredRenderer::ShowPerPixel(BYTE alpha)
+{
+    // Once SetLayeredWindowAttributes has been called on a window, the system
+    // refuses UpdateLayeredWindow until WS_EX_LAYERED is cleared and set again.
+    if (!perPixelMode) {
+        SetLayeredStyle(window, false);
+        SetLayeredStyle(window, true);
+    }
+    perPixelMode = true;
+
+    SIZE size = {image->width, image->height};
+    POINT origin = {0, 0};
+    BLENDFUNCTION blend = {AC_SRC_OVER, 0, alpha, AC_SRC_ALPHA};
+    HDC source = image->bitmap ? image->dc : nullptr;
+    api->updateLayeredWindow(window, nullptr, nullptr, fitToImage ? &size : nullptr, source, &origin,
+                             0, &blend, ULW_ALPHA);
+}
+
+void LayeredRenderer::ShowWithAttributes(COLORREF colourKey, bool useColourKey, BYTE alpha)
+{
+    perPixelMode = false;
+
+    // The system uses the key only with LWA_COLORKEY; it is passed along regardless.
+    DWORD flags = LWA_ALPHA;
+    if (useColourKey) flags = alpha == 255 ? LWA_COLORKEY : (LWA_COLORKEY | LWA_ALPHA);
+    api->setLayeredWindowAttributes(window, colourKey, alpha, flags);
+
+    if (fitToImage)
+        SetWindowPos(window, nullptr, 0, 0, image->width, image->height,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(window, nullptr, FALSE);
+}
+
+bool LayeredRenderer::HandleMessage(LRESULT* result, UINT message, WPARAM, LPARAM)
+{
+    if (perPixelMode) return false;
+    switch (message) {
+    case WM_PAINT:
+        Paint();
+        *result = 0;
+        return true;
+    case WM_ERASEBKGND:
+        *result = 1;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void LayeredRenderer::Paint()
+{
+    PAINTSTRUCT paint;
+    HDC target = BeginPaint(window, &paint);
+    // An image without a DIB section has no DC to copy from.
+    if (target && image && image->bitmap)
+        BitBlt(target, 0, 0, image->width, image->height, image->dc, 0, 0, SRCCOPY);
+    EndPaint(window, &paint);
+}
+
+}  // namespace orvane

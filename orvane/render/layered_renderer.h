@@ -1,0 +1,42 @@
+// LayeredRenderer: the window is a system layered window. Per-pixel alpha goes
+// to the system in one UpdateLayeredWindow call (the system keeps its own copy
+// of the pixels); a colour key and constant alpha go through
+// SetLayeredWindowAttributes, and the window paints the image itself.
+// Depends on LayeredApi for both calls; the controller keeps it alive.
+#pragma once
+
+#include <windows.h>
+
+#include "orvane/image/layered_image.h"
+#include "orvane/render/layered_api.h"
+#include "orvane/render/window_renderer.h"
+
+namespace orvane {
+
+class LayeredRenderer : public WindowRenderer {
+public:
+    // Adds WS_EX_LAYERED to the window's extended style, nothing else.
+    // `api` must offer both entry points and outlive the renderer.
+    LayeredRenderer(LayeredApi* api, HWND window, UINT timerId);
+    // Takes WS_EX_LAYERED away again; the other style bits stay.
+    ~LayeredRenderer() override;
+
+    // False, changing nothing, for an image that is not 32 bits per pixel.
+    bool SetImage(LayeredImage* image, bool perPixelAlpha, COLORREF colourKey, bool useColourKey,
+                  BYTE alpha) override;
+
+    // Only in attribute mode: WM_PAINT copies the image (result 0),
+    // WM_ERASEBKGND erases nothing (result 1). Everything else: false.
+    bool HandleMessage(LRESULT* result, UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    LayeredApi* api;
+    LayeredImage* image = nullptr;  // last accepted image; borrowed
+    bool perPixelMode = true;       // the system composes from the alpha channel
+
+private:
+    void ShowPerPixel(BYTE alpha);
+    void ShowWithAttributes(COLORREF colourKey, bool useColourKey, BYTE alpha);
+    void Paint();
+};
+
+}  // namespace orvane
