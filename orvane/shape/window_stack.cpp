@@ -1,0 +1,125 @@
+#include "orvane/shape/window_stack.h"
+
+#include <new>
+
+namespace orvane {
+namespace {
+
+// Owns one region for the length of a scope.
+class ScopedRegion {
+public:
+    explicit ScopedRegion(HRGN region) : region_(region) {}
+    ~ScopedRegion()
+    {
+        if (region_) DeleteObject(region_);
+    }
+    ScopedRegion(const ScopedRegion&) = delete;
+    ScopedRegion& operator=(const ScopedRegion&) = delete;
+    HRGN get() const { return region_; }
+
+private:
+    HRGN region_;
+};
+
+bool HasArea(int kind)
+{
+    return kind == SIMPLEREGION || kind == COMPLEXREGION;
+}
+
+}  // namespace
+
+WindowStack::WindowStack()
+{
+    Snapshot();
+}
+
+WindowStack::~WindowStack()
+{
+    Clear();
+}
+
+void WindowStack::Clear()
+{
+    WindowStackEntry* entry = first_;
+    while (entry) {
+        WindowStackEntry* next = entry->next;
+        if (entry->region) DeleteObject(entry->region);
+        delete entry;
+        entry = next;
+    }
+    first_ = nullptr;
+    last_ = nullptr;
+}
+
+void WindowStack::Snapshot()
+{
+    Clear();
+    HWND window = GetForegroundWindow();
+    // Climb to the first window of the foreground window's level: for a
+    // top-level window the uppermost one, topmost windows included.
+    for (HWND above = GetWindow(window, GW_HWNDPREV); IsWindow(above); above = GetWindow(window, GW_HWNDPREV))
+        window = above;
+
+    for (; IsWindow(window); window = GetWindow(window, GW_HWNDNEXT)) {
+        if (!(GetWindowLongA(window, GWL_STYLE) & WS_VISIBLE)) continue;
+        // Without memory the list ends here: every window listed still gets
+        // exactly the parts where it is the uppermost.
+        auto* entry = new (std::nothrow) WindowStackEntry();
+        if (!entry) return;
+        RECT rect = {};
+        GetWindowRect(window, &rect);
+        entry->window = window;
+        entry->rect = Rect{rect.left, rect.top, rect.right, rect.bottom};
+        // The whole window unless it has a region of its own, which
+        // GetWindowRgn then copies in; window coordinates, then screen.
+        entry->region = CreateRectRgn(0, 0, rect.right - rect.left, rect.bottom - rect.top);
+        GetWindowRgn(window, entry->region);
+        OffsetRgn(entry->region, rect.left, rect.top);
+
+        entry->previous = last_;
+        if (last_)
+            last_->next = entry;
+        else
+            first_ = entry;
+        last_ = entry;
+    }
+}
+
+void WindowStack::Carve(HRGN area, CarveCallback callback, void* userData) const
+{
+    // What is left of the area for the windows further down.
+    ScopedRegion remainder(CreateRectRgn(0, 0, 0, 0));
+    CombineRgn(remainder.get(), area, nullptr, RGN_COPY);
+    ScopedRegion piece(CreateRectRgn(0, 0, 0, 0));
+
+    for (const WindowStackEntry* entry = first_; entry; entry = entry->next) {
+        // A null region (or any failure) gives ERROR: the entry is skipped.
+        if (!HasArea(CombineRgn(piece.get(), remainder.get(), entry->region, RGN_AND))) continue;
+        const int restKind = CombineRgn(remainder.get(), remainder.get(), piece.get(), RGN_DIFF);
+        OffsetRgn(piece.get(), -entry->rect.left, -entry->rect.top);
+        callback(entry->window, piece.get(), userData);
+        // Used up, or the subtraction failed: no window beneath is asked.
+        if (!HasArea(restKind)) return;
+    }
+}
+
+void WindowStack::RepaintRect(const Rect& rect) const
+{
+    ScopedRegion area(CreateRectRgn(rect.left, rect.top, rect.right, rect.bottom));
+    Carve(area.get(), RepaintWindowRegion, nullptr);
+}
+
+void RepaintWindowRegion(HWND window, HRGN piece, void*)
+{
+    RECT outer = {};
+    GetWindowRect(window, &outer);
+    POINT client = {0, 0};
+    ClientToScreen(window, &client);
+    OffsetRgn(piece, outer.left - client.x, outer.top - client.y);
+    // No RDW_INVALIDATE: only the painting already pending is carried out,
+    // by the window's own thread, before RedrawWindow returns.
+    RedrawWindow(window, nullptr, piece, RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    UpdateWindow(window);
+}
+
+}  // namespace orvane

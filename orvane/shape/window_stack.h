@@ -1,0 +1,65 @@
+// WindowStack: a snapshot of the visible top-level windows, uppermost first,
+// each with its screen rectangle and shape, used to make the windows that
+// show in a part of the screen finish their pending painting there before
+// that part is copied from the screen.
+#pragma once
+
+#include <windows.h>
+
+#include "orvane/image/rect.h"
+
+namespace orvane {
+
+struct WindowStackEntry {
+    HWND window;   // not owned
+    Rect rect;     // GetWindowRect, screen coordinates
+    HRGN region;   // its shape in screen coordinates, owned; null if not made
+    WindowStackEntry* previous;  // the window above, null for the first
+    WindowStackEntry* next;      // the window below, null for the last
+};
+
+// Receives one part of a carved area: `piece` is in the window's own
+// coordinates (origin at its window rectangle's top-left corner). The piece
+// belongs to the caller of the callback: it may be changed, never kept.
+typedef void (*CarveCallback)(HWND window, HRGN piece, void* userData);
+
+class WindowStack {
+public:
+    // Takes the snapshot at once.
+    WindowStack();
+    // Deletes every region of the snapshot.
+    ~WindowStack();
+    WindowStack(const WindowStack&) = delete;
+    WindowStack& operator=(const WindowStack&) = delete;
+
+    // Refills the list from the system's window list, climbing from the
+    // foreground window to the top and walking down, visible windows only.
+    // Without memory for an entry the list ends there: shorter, never broken.
+    void Snapshot();
+
+    // Deletes every entry and its region.
+    void Clear();
+
+    // Splits `area` (screen coordinates; left unchanged) among the entries,
+    // top first: each window gets, at most once, the part where it is the
+    // uppermost, its shape counted. Stops once the area is used up.
+    void Carve(HRGN area, CarveCallback callback, void* userData) const;
+
+    // Makes the windows that show in the screen rectangle `rect` carry out
+    // the painting already pending there before this returns, also windows
+    // of other threads. Invalidates nothing.
+    void RepaintRect(const Rect& rect) const;
+
+    const WindowStackEntry* first() const { return first_; }
+
+private:
+    WindowStackEntry* first_ = nullptr;
+    WindowStackEntry* last_ = nullptr;
+};
+
+// The callback RepaintRect gives to Carve: moves `piece` to the window's
+// client coordinates and has the window paint what is pending, then
+// UpdateWindow. Ignores `userData`.
+void RepaintWindowRegion(HWND window, HRGN piece, void* userData);
+
+}  // namespace orvane
