@@ -1,0 +1,44 @@
+// What a blend loop is given: the clipped area as first pixel addresses and
+// strides, and the constant alpha. Shared by the plain loops and the SIMD
+// loops. Platform-free.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace orvane {
+
+// The overlap of destination, source and background, already clipped: each
+// address is the area's top-left pixel in its view; rows and columns > 0.
+struct BlendArea {
+    uint8_t* destination;
+    const uint8_t* source;
+    const uint8_t* background;
+    ptrdiff_t destinationStride;
+    ptrdiff_t sourceStride;
+    ptrdiff_t backgroundStride;
+    int32_t rows;
+    int32_t columns;
+};
+
+// One loop: walks every row and pixel of the area with one operation.
+using BlendLoop = void (*)(const BlendArea& area, uint8_t alpha);
+
+// Pixel memory is addressed in bytes; these read and write one pixel without
+// assuming its alignment.
+template <typename Word>
+inline Word LoadPixel(const uint8_t* at)
+{
+    Word w;
+    std::memcpy(&w, at, sizeof w);
+    return w;
+}
+
+template <typename Word>
+inline void StorePixel(uint8_t* at, Word w)
+{
+    std::memcpy(at, &w, sizeof w);
+}
+
+}  // namespace orvane

@@ -1,0 +1,158 @@
+// SSE2 loops for the compositor's three cases, four pixels at a time, the
+// row's last pixels through the plain formulas. Only these functions are
+// compiled for SSE2 (target attribute): the rest of the i686 build must run
+// on processors without it, so callers check CpuHasSse2 first.
+//
+// Why they match the plain word arithmetic bit for bit, malformed pixels
+// included: every weight is at most 256 and every channel at most 255, so
+// each 16-bit product (at most 65280) is exact. Two such products side by
+// side in a 32-bit lane are the word (c & 0x00FF00FF) * w, and a 32-bit add
+// of two of them is the word sum, the blue lane's carry into red included.
+// Green's result needs only bits 8-15 of its sum, which a wrapping 16-bit
+// add keeps.
+#include "orvane/blend/blend_simd.h"
+
+#if ORVANE_BLEND_SIMD
+
+#include <emmintrin.h>
+
+#include "orvane/blend/blend_formulas.h"
+
+// i686 Windows keeps the stack only 4-byte aligned: the loops realign it for
+// their 16-byte spills.
+#if defined(__i386__)
+#define ORVANE_SSE2_LOOP __attribute__((target("sse2"), force_align_arg_pointer))
+#else
+#define ORVANE_SSE2_LOOP __attribute__((target("sse2")))
+#endif
+#define ORVANE_SSE2 __attribute__((target("sse2"), always_inline)) inline
+
+namespace orvane {
+namespace {
+
+// Each channel: (b * wb + s * ws) / 256, truncated; wb and ws per pixel, the
+// same value in both 16-bit halves of the pixel's lane.
+ORVANE_SSE2 __m128i Mix(__m128i s, __m128i b, __m128i ws, __m128i wb)
+{
+    const __m128i redBlue = _mm_set1_epi32(0x00FF00FF);
+    const __m128i green = _mm_set1_epi32(0x0000FF00);
+    const __m128i rb = _mm_add_epi32(_mm_mullo_epi16(_mm_and_si128(b, redBlue), wb),
+                                     _mm_mullo_epi16(_mm_and_si128(s, redBlue), ws));
+    // Low half: green * w; the high half (alpha * w) is masked away.
+    const __m128i g = _mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(b, 8), wb),
+                                    _mm_mullo_epi16(_mm_srli_epi16(s, 8), ws));
+    return _mm_or_si128(_mm_and_si128(_mm_srli_epi32(rb, 8), redBlue), _mm_and_si128(g, green));
+}
+
+// Mix with source weight 256: each channel s + b * wb / 256, truncated.
+// The source's products are shifts: red and blue move up a byte within
+// their halves, and green * 256 is green where it already stands.
+ORVANE_SSE2 __m128i MixFullSource(__m128i s, __m128i b, __m128i wb)
+{
+    const __m128i redBlue = _mm_set1_epi32(0x00FF00FF);
+    const __m128i green = _mm_set1_epi32(0x0000FF00);
+    const __m128i rb = _mm_add_epi32(_mm_mullo_epi16(_mm_and_si128(b, redBlue), wb),
+                                     _mm_slli_epi16(_mm_and_si128(s, redBlue), 8));
+    const __m128i g = _mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(b, 8), wb), _mm_and_si128(s, green));
+    return _mm_or_si128(_mm_and_si128(_mm_srli_epi32(rb, 8), redBlue), _mm_and_si128(g, green));
+}
+
+// w in both 16-bit halves of each pixel's lane, from w in the low half.
+ORVANE_SSE2 __m128i BothHalves(__m128i low)
+{
+    return _mm_or_si128(low, _mm_slli_epi32(low, 16));
+}
+
+// Operations: a vector form for four pixels and the plain formula for the
+// rest of the row.
+struct PremultipliedOver {
+    ORVANE_SSE2 explicit PremultipliedOver(uint8_t) {}
+    // background weight 256 - A
+    ORVANE_SSE2 __m128i operator()(__m128i s, __m128i b) const
+    {
+        const __m128i wb = _mm_sub_epi16(_mm_set1_epi16(256), BothHalves(_mm_srli_epi32(s, 24)));
+        return MixFullSource(s, b, wb);
+    }
+    static uint32_t Plain(uint32_t s, uint32_t b, uint8_t) { return BlendPremultiplied(s, b); }
+};
+
+struct PremultipliedFaded {
+    __m128i sourceWeight;
+    ORVANE_SSE2 explicit PremultipliedFaded(uint8_t alpha)
+        : sourceWeight(_mm_set1_epi16(static_cast<int16_t>(alpha + 1)))
+    {
+    }
+    // background weight 255 - A * (alpha + 1) / 256; A * (alpha + 1) < 65536
+    ORVANE_SSE2 __m128i operator()(__m128i s, __m128i b) const
+    {
+        const __m128i scaled = _mm_srli_epi16(_mm_mullo_epi16(_mm_srli_epi32(s, 24), sourceWeight), 8);
+        const __m128i wb = _mm_sub_epi16(_mm_set1_epi16(255), BothHalves(scaled));
+        return Mix(s, b, sourceWeight, wb);
+    }
+    static uint32_t Plain(uint32_t s, uint32_t b, uint8_t alpha)
+    {
+        return BlendPremultipliedFaded(s, b, alpha);
+    }
+};
+
+struct OpaqueFaded {
+    __m128i sourceWeight;
+    __m128i backgroundWeight;
+    ORVANE_SSE2 explicit OpaqueFaded(uint8_t alpha)
+        : sourceWeight(_mm_set1_epi16(static_cast<int16_t>(alpha + 1))),
+          backgroundWeight(_mm_set1_epi16(static_cast<int16_t>(255 - alpha)))
+    {
+    }
+    ORVANE_SSE2 __m128i operator()(__m128i s, __m128i b) const
+    {
+        return Mix(s, b, sourceWeight, backgroundWeight);
+    }
+    static uint32_t Plain(uint32_t s, uint32_t b, uint8_t alpha) { return BlendOpaqueFaded(s, b, alpha); }
+};
+
+template <typename Operation>
+ORVANE_SSE2_LOOP void Sse2Loop(const BlendArea& area, uint8_t alpha)
+{
+    const Operation operation(alpha);
+    const int32_t vectorColumns = area.columns & ~3;
+    uint8_t* destinationRow = area.destination;
+    const uint8_t* sourceRow = area.source;
+    const uint8_t* backgroundRow = area.background;
+    for (int32_t row = 0; row < area.rows; ++row) {
+        int32_t column = 0;
+        for (; column < vectorColumns; column += 4) {
+            const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sourceRow + 4 * column));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(backgroundRow + 4 * column));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(destinationRow + 4 * column), operation(s, b));
+        }
+        for (; column < area.columns; ++column) {
+            const uint32_t s = LoadPixel<uint32_t>(sourceRow + 4 * column);
+            const uint32_t b = LoadPixel<uint32_t>(backgroundRow + 4 * column);
+            StorePixel(destinationRow + 4 * column, Operation::Plain(s, b, alpha));
+        }
+        destinationRow += area.destinationStride;
+        sourceRow += area.sourceStride;
+        backgroundRow += area.backgroundStride;
+    }
+}
+
+}  // namespace
+
+void Sse2PremultipliedOver(const BlendArea& area, uint8_t alpha)
+{
+    Sse2Loop<PremultipliedOver>(area, alpha);
+}
+
+void Sse2PremultipliedFaded(const BlendArea& area, uint8_t alpha)
+{
+    Sse2Loop<PremultipliedFaded>(area, alpha);
+}
+
+void Sse2OpaqueFaded(const BlendArea& area, uint8_t alpha)
+{
+    Sse2Loop<OpaqueFaded>(area, alpha);
+}
+
+}  // namespace orvane
+
+#endif

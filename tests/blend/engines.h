@@ -1,0 +1,29 @@
+// The blend engines this processor can run, for tests that try each one.
+#pragma once
+
+#include <vector>
+
+#include "orvane/blend/blend_engine.h"
+
+namespace orvane::test {
+
+inline const char* EngineName(BlendEngine engine)
+{
+    switch (engine) {
+    case BlendEngine::Plain: return "plain";
+    case BlendEngine::Sse2: return "sse2";
+    case BlendEngine::Avx2: return "avx2";
+    }
+    return "?";
+}
+
+inline std::vector<BlendEngine> AvailableEngines()
+{
+    std::vector<BlendEngine> engines;
+    for (BlendEngine e : {BlendEngine::Plain, BlendEngine::Sse2, BlendEngine::Avx2}) {
+        if (BlendEngineAvailable(e)) engines.push_back(e);
+    }
+    return engines;
+}
+
+}  // namespace orvane::test
