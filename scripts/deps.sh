@@ -9,6 +9,7 @@ packages=(
   wine wine32:i386
   xvfb xauth xcompmgr x11-xserver-utils xdotool imagemagick
   googletest
+  pkgconf
   "$@"
 )
 
