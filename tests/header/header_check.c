@@ -1,0 +1,40 @@
+/* orvane.h alone, as each kind of caller compiles it. Every export is taken
+ * into a pointer of the type callers rely on, so a changed parameter, result
+ * or calling convention fails to compile. Included twice: the guard holds. */
+#include <orvane.h>
+#include <orvane.h>
+
+struct orvane_exports {
+    HTALVOWINDOW (WINAPI *openWindow)(HWND, UINT);
+    void (WINAPI *closeWindow)(HTALVOWINDOW *);
+    BOOL (WINAPI *updateWindow)(HTALVOWINDOW, UINT, WPARAM, LPARAM, LRESULT *);
+    BOOL (WINAPI *setImage)(HTALVOWINDOW, HTALVOBITMAP, BOOL, COLORREF, BOOL, BYTE);
+    HTALVOBITMAP (WINAPI *openBitmap)(int, int);
+    void (WINAPI *closeBitmap)(HTALVOBITMAP *);
+    HBITMAP (WINAPI *bitmapHandle)(HTALVOBITMAP);
+    HDC (WINAPI *deviceContext)(HTALVOBITMAP);
+    BITMAPINFO *(WINAPI *bitmapInfo)(HTALVOBITMAP);
+    void *(WINAPI *bits)(HTALVOBITMAP);
+    int (WINAPI *width)(HTALVOBITMAP);
+    int (WINAPI *height)(HTALVOBITMAP);
+    int (WINAPI *stride)(HTALVOBITMAP);
+    void *(WINAPI *scanLine)(HTALVOBITMAP, int);
+};
+
+extern const struct orvane_exports orvane_header_exports;
+const struct orvane_exports orvane_header_exports = {
+    OpenTalvoWindow,
+    CloseTalvoWindow,
+    UpdateTalvoWindow,
+    SetLayeredImage,
+    OpenTalvoBitmap,
+    CloseTalvoBitmap,
+    GetLayeredImageBitmapHandle,
+    GetLayeredImageDeviceContextHandle,
+    GetLayeredImageBitmapInfo,
+    GetLayeredImageBits,
+    GetLayeredImageWidth,
+    GetLayeredImageHeight,
+    GetLayeredImageStride,
+    GetLayeredImageScanLine
+};
