@@ -1,0 +1,186 @@
+#include "orvane/render/emulated_renderer.h"
+
+#include "orvane/shape/image_region.h"
+
+namespace orvane {
+namespace {
+
+Rect WindowRect(HWND window)
+{
+    RECT r = {0, 0, 0, 0};
+    GetWindowRect(window, &r);
+    return Rect{r.left, r.top, r.right, r.bottom};
+}
+
+}  // namespace
+
+EmulatedRenderer::EmulatedRenderer(HWND window, UINT timerId)
+{
+    this->window = window;
+    this->timerId = timerId;
+}
+
+EmulatedRenderer::~EmulatedRenderer()
+{
+    region = nullptr;
+    SetWindowRgn(window, nullptr, TRUE);
+    // A refresh still pending would otherwise keep posting WM_TIMER to a
+    // window nobody handles it for any more.
+    KillTimer(window, timerId);
+    // The members then release `spare`, then `background`.
+}
+
+bool EmulatedRenderer::SetImage(LayeredImage* image, bool perPixelAlpha, COLORREF colourKey,
+                                bool useColourKey, BYTE alpha)
+{
+    if (!image || image->bitsPerPixel != 32) return false;
+
+    // A full capture first, before anything of the new image is installed:
+    // the position messages it causes run through this renderer.
+    if (!background.bitmap) Refresh();
+
+    compositor.image = image;
+    compositor.view = PixelView{image->width, image->height, image->stride, image->bits,
+                                perPixelAlpha ? Argb32Premultiplied : Rgb32};
+    compositor.alpha = alpha;
+    compositor.hasImage = true;
+    // Set before SetWindowRgn and SetWindowPos: the position messages they
+    // send must already see the new options.
+    needsBlend = alpha != 255 || perPixelAlpha;
+
+    region = nullptr;  // the previous one belongs to the system
+    if (perPixelAlpha) {
+        if (!CreateAlphaRegion(&region, &compositor.view)) {
+            compositor.hasImage = false;
+            return false;
+        }
+    } else if (useColourKey) {
+        if (!CreateColorKeyRegion(&region, &compositor.view, colourKey)) {
+            compositor.hasImage = false;
+            return false;
+        }
+    }
+    SetWindowRgn(window, region, TRUE);
+
+    if (fitToImage)
+        SetWindowPos(window, nullptr, 0, 0, image->width, image->height,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // While blending, WM_WINDOWPOSCHANGED (sent by SetWindowRgn) invalidates.
+    if (!needsBlend) InvalidateRect(window, nullptr, FALSE);
+    return true;
+}
+
+bool EmulatedRenderer::HandleMessage(LRESULT* result, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_PAINT:
+        if (!compositor.hasImage) return false;
+        *result = OnPaint();
+        return true;
+    case WM_ERASEBKGND:
+        *result = 1;  // the picture covers everything; nothing to erase
+        return true;
+    // The next three are acted on yet left to the application as well.
+    case WM_WINDOWPOSCHANGING:
+        *result = OnWindowPosChanging(reinterpret_cast<WINDOWPOS*>(lParam));
+        return false;
+    case WM_WINDOWPOSCHANGED:
+        *result = OnWindowPosChanged();
+        return false;
+    case WM_TIMER:
+        if (wParam == timerId) {
+            Refresh();
+            KillTimer(window, timerId);
+        }
+        *result = 0;
+        return false;
+    default:
+        return false;
+    }
+}
+
+void EmulatedRenderer::Refresh()
+{
+    const Rect r = WindowRect(window);
+    // Off the screen at no size: the empty capture this makes leaves no
+    // previous capture, so the move back takes everything from the screen,
+    // which no longer shows the window.
+    MoveWindow(window, -9999, -9999, 0, 0, TRUE);
+    MoveWindow(window, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+}
+
+LRESULT EmulatedRenderer::OnWindowPosChanging(WINDOWPOS* pos)
+{
+    if (!pos) return 0;  // only a hand-made message comes without one
+    // The old pixels are composed over the old place; moved, they would be wrong.
+    if (needsBlend) pos->flags |= SWP_NOCOPYBITS;
+
+    const UINT unchanged = SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER;
+    if ((pos->flags & unchanged) == unchanged) return 0;
+
+    Rect r = WindowRect(window);
+    if (!(pos->flags & SWP_NOMOVE)) {
+        r.right += pos->x - r.left;
+        r.bottom += pos->y - r.top;
+        r.left = pos->x;
+        r.top = pos->y;
+    }
+    if (!(pos->flags & SWP_NOSIZE)) {
+        r.right = r.left + pos->cx;
+        r.bottom = r.top + pos->cy;
+    }
+    // A new place in the z-order: what lies behind may be another window
+    // now. Recapture everything once the reordering is over; setting the
+    // same timer again restarts it, so many reorderings cost one refresh.
+    if (!(pos->flags & SWP_NOZORDER)) SetTimer(window, timerId, 0, nullptr);
+
+    // The window still covers its old rectangle here: the previous capture
+    // holds what lies behind it there.
+    CaptureBackground(r);
+    return 0;
+}
+
+LRESULT EmulatedRenderer::OnWindowPosChanged()
+{
+    // The system or the application may have changed the planned place.
+    CaptureBackground(WindowRect(window));
+    if (needsBlend) InvalidateRect(window, nullptr, FALSE);
+    return 0;
+}
+
+LRESULT EmulatedRenderer::OnPaint()
+{
+    if (!compositor.hasImage) return 0;
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(window, &paint);
+    POINT client = {0, 0};
+    ClientToScreen(window, &client);
+    const Rect w = WindowRect(window);
+    // Logical (0, 0) at the window rectangle's corner, where the image's
+    // first pixel belongs.
+    OffsetViewportOrgEx(dc, w.left - client.x, w.top - client.y, nullptr);
+    compositor.Draw(dc, background, spare);
+    EndPaint(window, &paint);
+    return 0;
+}
+
+void Compositor::Draw(HDC target, LayeredImage& background, LayeredImage& spare)
+{
+    const LayeredImage* picture = image;
+    if (alpha != 255 || view.format == Argb32Premultiplied) {
+        spare.Create(background.dc, 32, background.width, background.height);
+        PixelView destination = {};
+        PixelView behind = {};
+        MakePixelView(&destination, &spare);
+        MakePixelView(&behind, &background);
+        // GDI may still be writing the capture (and the application's
+        // drawing); the pixels are read directly below.
+        GdiFlush();
+        destination.Blend(view, PixelPoint{0, 0}, behind, PixelPoint{0, 0}, alpha);
+        picture = &spare;
+    }
+    if (!picture) return;
+    BitBlt(target, 0, 0, picture->width, picture->height, picture->dc, 0, 0, SRCCOPY);
+}
+
+}  // namespace orvane

@@ -1,0 +1,78 @@
+// EmulatedRenderer: shows a see-through window without the system's layered
+// windows. The window is cut to the image's shape with a window region; where
+// the image is translucent it is blended in software over a capture of the
+// screen behind the window, and that capture follows the window as it moves,
+// changes size or changes its place among the other windows.
+//
+// Image, region, capture and painted picture share one origin: the top-left
+// corner of the window rectangle (GetWindowRect), not the client area.
+// Depends on the image family, the blend loops, the region builders and the
+// window stack snapshot.
+#pragma once
+
+#include <windows.h>
+
+#include "orvane/image/layered_image.h"
+#include "orvane/image/pixel_view.h"
+#include "orvane/image/rect.h"
+#include "orvane/render/window_renderer.h"
+
+namespace orvane {
+
+// The image to show and how to show it.
+class Compositor {
+public:
+    // Paints the picture at (0, 0) of `target`: the image itself when it is
+    // opaque (alpha 255, no per-pixel alpha), else the image blended over
+    // `background` into `spare`, which is made anew at background's size.
+    void Draw(HDC target, LayeredImage& background, LayeredImage& spare);
+
+    bool hasImage = false;         // WM_PAINT is handled only while true
+    LayeredImage* image = nullptr; // borrowed from the application
+    PixelView view = {};           // of `image`; Argb32Premultiplied or Rgb32
+    BYTE alpha = 255;              // constant alpha, 255 opaque
+};
+
+class EmulatedRenderer : public WindowRenderer {
+public:
+    // Records the window and timer; touches nothing of the window.
+    EmulatedRenderer(HWND window, UINT timerId);
+
+    // Removes the window region and the refresh timer, releases both
+    // captures. The application's image is not touched.
+    ~EmulatedRenderer() override;
+
+    // False for a null or non-32-bit image (nothing changes) and when the
+    // shape cannot be built (then nothing is painted until a later success).
+    bool SetImage(LayeredImage* image, bool perPixelAlpha, COLORREF colourKey,
+                  bool useColourKey, BYTE alpha) override;
+
+    // Handles WM_PAINT (while an image is shown) and WM_ERASEBKGND; acts on
+    // the position messages and its own WM_TIMER but leaves them unhandled,
+    // so the application still passes them on to DefWindowProc.
+    bool HandleMessage(LRESULT* result, UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    // Takes a fresh capture of everything behind the window: moves the
+    // window off the screen and back, which the position handlers capture.
+    void Refresh() override;
+
+    // Brings `background` up to date for the screen rectangle `newRect`:
+    // what the previous capture also covered comes from it, the strips it did
+    // not cover come from the screen, each made current right before its copy.
+    // Nothing happens when `newRect` equals `capturedRect`.
+    void CaptureBackground(Rect newRect);
+
+    Rect capturedRect = {0, 0, 0, 0};  // screen rectangle `background` holds
+    LayeredImage background;           // screen behind the window, 32 bits
+    LayeredImage spare;                // previous capture, or the composed picture
+    Compositor compositor;
+    HRGN region = nullptr;             // last built; the system owns it
+    bool needsBlend = false;           // painting composes over `background`
+
+private:
+    LRESULT OnPaint();
+    LRESULT OnWindowPosChanging(WINDOWPOS* pos);
+    LRESULT OnWindowPosChanged();
+};
+
+}  // namespace orvane
