@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "orvane/render/emulated_renderer.h"
 #include "orvane/render/layered_renderer.h"
 
 namespace orvane {
@@ -42,9 +43,7 @@ WindowRenderer* TalvoWindow::CreateRenderer(int32_t kind)
     case kLayeredRenderer:
         return new (std::nothrow) LayeredRenderer(&api, window, timerId);
     default:
-        // No emulated renderer in the library yet: without the layered
-        // functions a window gets no renderer and shows no image.
-        return nullptr;
+        return new (std::nothrow) EmulatedRenderer(window, timerId);
     }
 }
 
