@@ -37,33 +37,36 @@ ORVANE_AVX2 __m256i Mix(__m256i s, __m256i b, __m256i ws, __m256i wb)
     const __m256i redBlue = _mm256_set1_epi32(0x00FF00FF);
     const __m256i green = _mm256_set1_epi32(0x0000FF00);
     const __m256i rb = _mm256_add_epi32(_mm256_mullo_epi16(_mm256_and_si256(b, redBlue), wb),
-                                     _mm256_mullo_epi16(_mm256_and_si256(s, redBlue), ws));
+                                        _mm256_mullo_epi16(_mm256_and_si256(s, redBlue), ws));
     // Low half: green * w; the high half (alpha * w) is masked away.
     const __m256i g = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(b, 8), wb),
-                                    _mm256_mullo_epi16(_mm256_srli_epi16(s, 8), ws));
-    return _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(rb, 8), redBlue), _mm256_and_si256(g, green));
+                                       _mm256_mullo_epi16(_mm256_srli_epi16(s, 8), ws));
+    // (rb >> 8) & 0x00FF00FF: the top byte of each half, moved down.
+    return _mm256_or_si256(_mm256_srli_epi16(rb, 8), _mm256_and_si256(g, green));
 }
 
 // Mix with source weight 256: each channel s + b * wb / 256, truncated.
-// The source's products are shifts: red and blue move up a byte within
-// their halves, and green * 256 is green where it already stands.
+// The source's products are shifts: (s & 0x00FF00FF) * 256 is s shifted
+// left a byte within each 16-bit half (green and alpha fall out), and
+// green * 256 is green where it already stands, s & 0x0000FF00.
 ORVANE_AVX2 __m256i MixFullSource(__m256i s, __m256i b, __m256i wb)
 {
     const __m256i redBlue = _mm256_set1_epi32(0x00FF00FF);
     const __m256i green = _mm256_set1_epi32(0x0000FF00);
-    const __m256i rb = _mm256_add_epi32(_mm256_mullo_epi16(_mm256_and_si256(b, redBlue), wb),
-                                     _mm256_slli_epi16(_mm256_and_si256(s, redBlue), 8));
-    const __m256i g = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(b, 8), wb), _mm256_and_si256(s, green));
-    return _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(rb, 8), redBlue), _mm256_and_si256(g, green));
+    const __m256i rb =
+        _mm256_add_epi32(_mm256_mullo_epi16(_mm256_and_si256(b, redBlue), wb), _mm256_slli_epi16(s, 8));
+    const __m256i g =
+        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(b, 8), wb), _mm256_and_si256(s, green));
+    return _mm256_or_si256(_mm256_srli_epi16(rb, 8), _mm256_and_si256(g, green));
 }
 
 // Each pixel's alpha byte A in both 16-bit halves of its lane (one byte
 // shuffle; index 0x80 writes 0).
 ORVANE_AVX2 __m256i AlphaInBothHalves(__m256i s)
 {
-    const __m256i alphaBytes = _mm256_setr_epi8(
-        3, -128, 3, -128, 7, -128, 7, -128, 11, -128, 11, -128, 15, -128, 15, -128,
-        3, -128, 3, -128, 7, -128, 7, -128, 11, -128, 11, -128, 15, -128, 15, -128);
+    const __m256i alphaBytes =
+        _mm256_setr_epi8(3, -128, 3, -128, 7, -128, 7, -128, 11, -128, 11, -128, 15, -128, 15, -128, 3, -128,
+                         3, -128, 7, -128, 7, -128, 11, -128, 11, -128, 15, -128, 15, -128);
     return _mm256_shuffle_epi8(s, alphaBytes);
 }
 
@@ -114,29 +117,63 @@ struct OpaqueFaded {
     static uint32_t Plain(uint32_t s, uint32_t b, uint8_t alpha) { return BlendOpaqueFaded(s, b, alpha); }
 };
 
+// Pixels [from, to) of one row through the plain formula.
 template <typename Operation>
-ORVANE_AVX2_LOOP void Avx2Loop(const BlendArea& area, uint8_t alpha)
+inline void PlainPixels(uint8_t* d, const uint8_t* s, const uint8_t* b, int32_t from, int32_t to,
+                        uint8_t alpha)
+{
+    for (int32_t column = from; column < to; ++column) {
+        const uint32_t source = LoadPixel<uint32_t>(s + 4 * column);
+        const uint32_t background = LoadPixel<uint32_t>(b + 4 * column);
+        StorePixel(d + 4 * column, Operation::Plain(source, background, alpha));
+    }
+}
+
+// kStream: the vectors go out with streaming stores, which need the
+// destination aligned to 32 bytes, so each row starts with plain pixels up
+// to that boundary.
+template <typename Operation, bool kStream>
+ORVANE_AVX2_LOOP void Avx2Rows(const BlendArea& area, uint8_t alpha)
 {
     const Operation operation(alpha);
-    const int32_t vectorColumns = area.columns & ~7;
     uint8_t* destinationRow = area.destination;
     const uint8_t* sourceRow = area.source;
     const uint8_t* backgroundRow = area.background;
     for (int32_t row = 0; row < area.rows; ++row) {
         int32_t column = 0;
-        for (; column < vectorColumns; column += 8) {
+        if constexpr (kStream) {
+            const uintptr_t toBoundary = (0u - reinterpret_cast<uintptr_t>(destinationRow)) % 32 / 4;
+            column = toBoundary < static_cast<uintptr_t>(area.columns) ? static_cast<int32_t>(toBoundary)
+                                                                       : area.columns;
+            PlainPixels<Operation>(destinationRow, sourceRow, backgroundRow, 0, column, alpha);
+        }
+        const int32_t vectorEnd = column + ((area.columns - column) & ~7);
+        for (; column < vectorEnd; column += 8) {
             const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sourceRow + 4 * column));
-            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(backgroundRow + 4 * column));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(destinationRow + 4 * column), operation(s, b));
+            const __m256i b =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(backgroundRow + 4 * column));
+            __m256i* d = reinterpret_cast<__m256i*>(destinationRow + 4 * column);
+            if constexpr (kStream) {
+                _mm256_stream_si256(d, operation(s, b));
+            } else {
+                _mm256_storeu_si256(d, operation(s, b));
+            }
         }
-        for (; column < area.columns; ++column) {
-            const uint32_t s = LoadPixel<uint32_t>(sourceRow + 4 * column);
-            const uint32_t b = LoadPixel<uint32_t>(backgroundRow + 4 * column);
-            StorePixel(destinationRow + 4 * column, Operation::Plain(s, b, alpha));
-        }
+        PlainPixels<Operation>(destinationRow, sourceRow, backgroundRow, column, area.columns, alpha);
         destinationRow += area.destinationStride;
         sourceRow += area.sourceStride;
         backgroundRow += area.backgroundStride;
+    }
+    if constexpr (kStream) _mm_sfence();
+}
+
+template <typename Operation>
+void Avx2Loop(const BlendArea& area, uint8_t alpha)
+{
+    if (WritesStreaming(area)) {
+        Avx2Rows<Operation, true>(area, alpha);
+    } else {
+        Avx2Rows<Operation, false>(area, alpha);
     }
 }
 

@@ -25,6 +25,21 @@ struct BlendArea {
 // One loop: walks every row and pixel of the area with one operation.
 using BlendLoop = void (*)(const BlendArea& area, uint8_t alpha);
 
+// From this many pixels on, the SIMD loops write with streaming stores. The
+// three frames of such a blend (12 MB and more) outgrow a typical cache, and
+// streaming saves reading each destination line before overwriting it, a
+// quarter of the memory traffic. Smaller areas, likely still in the cache
+// and read again soon, are written as usual.
+constexpr int64_t kStreamingPixels = int64_t{1} << 20;
+
+// Streaming stores need aligned vectors; a destination whose pixels are not
+// 4-byte aligned can never reach that alignment and is written as usual.
+inline bool WritesStreaming(const BlendArea& area)
+{
+    return int64_t{area.rows} * area.columns >= kStreamingPixels &&
+           reinterpret_cast<uintptr_t>(area.destination) % 4 == 0 && area.destinationStride % 4 == 0;
+}
+
 // Pixel memory is addressed in bytes; these read and write one pixel without
 // assuming its alignment.
 template <typename Word>

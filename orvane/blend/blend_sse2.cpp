@@ -39,28 +39,29 @@ ORVANE_SSE2 __m128i Mix(__m128i s, __m128i b, __m128i ws, __m128i wb)
     const __m128i rb = _mm_add_epi32(_mm_mullo_epi16(_mm_and_si128(b, redBlue), wb),
                                      _mm_mullo_epi16(_mm_and_si128(s, redBlue), ws));
     // Low half: green * w; the high half (alpha * w) is masked away.
-    const __m128i g = _mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(b, 8), wb),
-                                    _mm_mullo_epi16(_mm_srli_epi16(s, 8), ws));
-    return _mm_or_si128(_mm_and_si128(_mm_srli_epi32(rb, 8), redBlue), _mm_and_si128(g, green));
+    const __m128i g =
+        _mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(b, 8), wb), _mm_mullo_epi16(_mm_srli_epi16(s, 8), ws));
+    // (rb >> 8) & 0x00FF00FF: the top byte of each half, moved down.
+    return _mm_or_si128(_mm_srli_epi16(rb, 8), _mm_and_si128(g, green));
 }
 
 // Mix with source weight 256: each channel s + b * wb / 256, truncated.
-// The source's products are shifts: red and blue move up a byte within
-// their halves, and green * 256 is green where it already stands.
+// The source's products are shifts: (s & 0x00FF00FF) * 256 is s shifted
+// left a byte within each 16-bit half (green and alpha fall out), and
+// green * 256 is green where it already stands, s & 0x0000FF00.
 ORVANE_SSE2 __m128i MixFullSource(__m128i s, __m128i b, __m128i wb)
 {
     const __m128i redBlue = _mm_set1_epi32(0x00FF00FF);
     const __m128i green = _mm_set1_epi32(0x0000FF00);
-    const __m128i rb = _mm_add_epi32(_mm_mullo_epi16(_mm_and_si128(b, redBlue), wb),
-                                     _mm_slli_epi16(_mm_and_si128(s, redBlue), 8));
+    const __m128i rb = _mm_add_epi32(_mm_mullo_epi16(_mm_and_si128(b, redBlue), wb), _mm_slli_epi16(s, 8));
     const __m128i g = _mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(b, 8), wb), _mm_and_si128(s, green));
-    return _mm_or_si128(_mm_and_si128(_mm_srli_epi32(rb, 8), redBlue), _mm_and_si128(g, green));
+    return _mm_or_si128(_mm_srli_epi16(rb, 8), _mm_and_si128(g, green));
 }
 
-// w in both 16-bit halves of each pixel's lane, from w in the low half.
-ORVANE_SSE2 __m128i BothHalves(__m128i low)
+// Each pixel's high half (alpha, red) copied into both of its halves.
+ORVANE_SSE2 __m128i HighHalves(__m128i v)
 {
-    return _mm_or_si128(low, _mm_slli_epi32(low, 16));
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(3, 3, 1, 1)), _MM_SHUFFLE(3, 3, 1, 1));
 }
 
 // Operations: a vector form for four pixels and the plain formula for the
@@ -70,7 +71,9 @@ struct PremultipliedOver {
     // background weight 256 - A
     ORVANE_SSE2 __m128i operator()(__m128i s, __m128i b) const
     {
-        const __m128i wb = _mm_sub_epi16(_mm_set1_epi16(256), BothHalves(_mm_srli_epi32(s, 24)));
+        // A in both halves: (alpha * 256 + red) >> 8.
+        const __m128i alphas = _mm_srli_epi16(HighHalves(s), 8);
+        const __m128i wb = _mm_sub_epi16(_mm_set1_epi16(256), alphas);
         return MixFullSource(s, b, wb);
     }
     static uint32_t Plain(uint32_t s, uint32_t b, uint8_t) { return BlendPremultiplied(s, b); }
@@ -85,8 +88,11 @@ struct PremultipliedFaded {
     // background weight 255 - A * (alpha + 1) / 256; A * (alpha + 1) < 65536
     ORVANE_SSE2 __m128i operator()(__m128i s, __m128i b) const
     {
-        const __m128i scaled = _mm_srli_epi16(_mm_mullo_epi16(_mm_srli_epi32(s, 24), sourceWeight), 8);
-        const __m128i wb = _mm_sub_epi16(_mm_set1_epi16(255), BothHalves(scaled));
+        // A in both halves, from srli_epi16(s, 8) = (green, A), which Mix
+        // computes as well.
+        const __m128i alphas = HighHalves(_mm_srli_epi16(s, 8));
+        const __m128i scaled = _mm_srli_epi16(_mm_mullo_epi16(alphas, sourceWeight), 8);
+        const __m128i wb = _mm_sub_epi16(_mm_set1_epi16(255), scaled);
         return Mix(s, b, sourceWeight, wb);
     }
     static uint32_t Plain(uint32_t s, uint32_t b, uint8_t alpha)
@@ -110,29 +116,62 @@ struct OpaqueFaded {
     static uint32_t Plain(uint32_t s, uint32_t b, uint8_t alpha) { return BlendOpaqueFaded(s, b, alpha); }
 };
 
+// Pixels [from, to) of one row through the plain formula.
 template <typename Operation>
-ORVANE_SSE2_LOOP void Sse2Loop(const BlendArea& area, uint8_t alpha)
+inline void PlainPixels(uint8_t* d, const uint8_t* s, const uint8_t* b, int32_t from, int32_t to,
+                        uint8_t alpha)
+{
+    for (int32_t column = from; column < to; ++column) {
+        const uint32_t source = LoadPixel<uint32_t>(s + 4 * column);
+        const uint32_t background = LoadPixel<uint32_t>(b + 4 * column);
+        StorePixel(d + 4 * column, Operation::Plain(source, background, alpha));
+    }
+}
+
+// kStream: the vectors go out with streaming stores, which need the
+// destination aligned to 16 bytes, so each row starts with plain pixels up
+// to that boundary.
+template <typename Operation, bool kStream>
+ORVANE_SSE2_LOOP void Sse2Rows(const BlendArea& area, uint8_t alpha)
 {
     const Operation operation(alpha);
-    const int32_t vectorColumns = area.columns & ~3;
     uint8_t* destinationRow = area.destination;
     const uint8_t* sourceRow = area.source;
     const uint8_t* backgroundRow = area.background;
     for (int32_t row = 0; row < area.rows; ++row) {
         int32_t column = 0;
-        for (; column < vectorColumns; column += 4) {
+        if constexpr (kStream) {
+            const uintptr_t toBoundary = (0u - reinterpret_cast<uintptr_t>(destinationRow)) % 16 / 4;
+            column = toBoundary < static_cast<uintptr_t>(area.columns) ? static_cast<int32_t>(toBoundary)
+                                                                       : area.columns;
+            PlainPixels<Operation>(destinationRow, sourceRow, backgroundRow, 0, column, alpha);
+        }
+        const int32_t vectorEnd = column + ((area.columns - column) & ~3);
+        for (; column < vectorEnd; column += 4) {
             const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sourceRow + 4 * column));
             const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(backgroundRow + 4 * column));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(destinationRow + 4 * column), operation(s, b));
+            __m128i* d = reinterpret_cast<__m128i*>(destinationRow + 4 * column);
+            if constexpr (kStream) {
+                _mm_stream_si128(d, operation(s, b));
+            } else {
+                _mm_storeu_si128(d, operation(s, b));
+            }
         }
-        for (; column < area.columns; ++column) {
-            const uint32_t s = LoadPixel<uint32_t>(sourceRow + 4 * column);
-            const uint32_t b = LoadPixel<uint32_t>(backgroundRow + 4 * column);
-            StorePixel(destinationRow + 4 * column, Operation::Plain(s, b, alpha));
-        }
+        PlainPixels<Operation>(destinationRow, sourceRow, backgroundRow, column, area.columns, alpha);
         destinationRow += area.destinationStride;
         sourceRow += area.sourceStride;
         backgroundRow += area.backgroundStride;
+    }
+    if constexpr (kStream) _mm_sfence();
+}
+
+template <typename Operation>
+void Sse2Loop(const BlendArea& area, uint8_t alpha)
+{
+    if (WritesStreaming(area)) {
+        Sse2Rows<Operation, true>(area, alpha);
+    } else {
+        Sse2Rows<Operation, false>(area, alpha);
     }
 }
 

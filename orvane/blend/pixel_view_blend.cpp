@@ -33,7 +33,10 @@ constexpr int TableIndex(int destination, int source, int background)
 }
 
 // Formats 0 and 1 store the same 32-bit words.
-constexpr int Depth(int format) { return format == Rgb565 ? Rgb565 : Rgb32; }
+constexpr int Depth(int format)
+{
+    return format == Rgb565 ? Rgb565 : Rgb32;
+}
 
 template <int kIndex>
 constexpr BlendLoops PlainLoopsAt()
@@ -62,8 +65,8 @@ constexpr BlendLoopTable WithFastLoops(BlendLoopTable table, BlendLoop premultip
 {
     for (int destination = 0; destination < 2; ++destination) {
         for (int background = 0; background < 2; ++background) {
-            table.loops[TableIndex(destination, Argb32Premultiplied, background)] = {
-                premultipliedOver, premultipliedFaded};
+            table.loops[TableIndex(destination, Argb32Premultiplied, background)] = {premultipliedOver,
+                                                                                     premultipliedFaded};
             table.loops[TableIndex(destination, Rgb32, background)].faded = opaqueFaded;
         }
     }
@@ -117,8 +120,8 @@ uint8_t* FirstPixel(const PixelView& view, const PixelPoint& origin, const Rect&
 }
 
 bool RunBlend(const BlendLoopTable& table, const PixelView& destination, const PixelView& source,
-              const PixelPoint& sourceOrigin, const PixelView& background,
-              const PixelPoint& backgroundOrigin, uint8_t alpha)
+              const PixelPoint& sourceOrigin, const PixelView& background, const PixelPoint& backgroundOrigin,
+              uint8_t alpha)
 {
     const Rect whole = {0, 0, destination.width, destination.height};
     const Rect area = Intersect(
@@ -137,8 +140,7 @@ bool RunBlend(const BlendLoopTable& table, const PixelView& destination, const P
         rows,
         columns,
     };
-    const BlendLoops& loops =
-        table.loops[TableIndex(destination.format, source.format, background.format)];
+    const BlendLoops& loops = table.loops[TableIndex(destination.format, source.format, background.format)];
     (alpha == 255 ? loops.fullStrength : loops.faded)(blendArea, alpha);
     return true;
 }
@@ -148,8 +150,7 @@ bool RunBlend(const BlendLoopTable& table, const PixelView& destination, const P
 bool BlendEngineAvailable(BlendEngine engine)
 {
     switch (engine) {
-    case BlendEngine::Plain:
-        return true;
+    case BlendEngine::Plain: return true;
 #if ORVANE_BLEND_SIMD
     case BlendEngine::Sse2: {
         static const bool available = CpuHasSse2();
@@ -160,8 +161,7 @@ bool BlendEngineAvailable(BlendEngine engine)
         return available;
     }
 #endif
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -176,21 +176,17 @@ bool BlendWith(BlendEngine engine, const PixelView& destination, const PixelView
                const PixelPoint& sourceOrigin, const PixelView& background,
                const PixelPoint& backgroundOrigin, uint8_t alpha)
 {
-    if (!KnownFormat(destination.format) || !KnownFormat(source.format) ||
-        !KnownFormat(background.format)) {
+    if (!KnownFormat(destination.format) || !KnownFormat(source.format) || !KnownFormat(background.format)) {
         return false;
     }
     if (!BlendEngineAvailable(engine)) return false;
-    return RunBlend(LoopsOf(engine), destination, source, sourceOrigin, background,
-                    backgroundOrigin, alpha);
+    return RunBlend(LoopsOf(engine), destination, source, sourceOrigin, background, backgroundOrigin, alpha);
 }
 
-bool PixelView::Blend(const PixelView& source, const PixelPoint& sourceOrigin,
-                      const PixelView& background, const PixelPoint& backgroundOrigin,
-                      uint8_t alpha) const
+bool PixelView::Blend(const PixelView& source, const PixelPoint& sourceOrigin, const PixelView& background,
+                      const PixelPoint& backgroundOrigin, uint8_t alpha) const
 {
-    return BlendWith(FastestBlendEngine(), *this, source, sourceOrigin, background,
-                     backgroundOrigin, alpha);
+    return BlendWith(FastestBlendEngine(), *this, source, sourceOrigin, background, backgroundOrigin, alpha);
 }
 
 }  // namespace orvane

@@ -17,8 +17,14 @@ using PixelWord = std::conditional_t<kFormat == Rgb565, uint16_t, uint32_t>;
 
 // A pixel as a colour word: 32-bit pixels as they are (the blends mask the
 // alpha byte away), 5-6-5 pixels widened.
-inline uint32_t ColourOf(uint32_t pixel) { return pixel; }
-inline uint32_t ColourOf(uint16_t pixel) { return Widen565(pixel); }
+inline uint32_t ColourOf(uint32_t pixel)
+{
+    return pixel;
+}
+inline uint32_t ColourOf(uint16_t pixel)
+{
+    return Widen565(pixel);
+}
 
 // A colour word in the destination's depth.
 template <typename Word>

@@ -43,7 +43,10 @@ TEST(BlendDispatch, UnknownFormatIsRefusedBeforeAnyPixelIsTouched)
 }
 
 // A pixel that tells where it came from: its position in its own view.
-uint32_t Tag(int32_t x, int32_t y) { return 0xAB000000u | static_cast<uint32_t>(x) << 12 | static_cast<uint32_t>(y); }
+uint32_t Tag(int32_t x, int32_t y)
+{
+    return 0xAB000000u | static_cast<uint32_t>(x) << 12 | static_cast<uint32_t>(y);
+}
 
 struct Placement {
     const char* what;
@@ -87,9 +90,11 @@ void CheckPlacement(const Placement& p, BlendEngine engine)
         TestView source(showSource ? Rgb32 : Argb32Premultiplied, p.sourceWidth, p.sourceHeight);
         TestView background(Rgb32, p.backgroundWidth, p.backgroundHeight);
         for (int32_t y = 0; y < p.sourceHeight; ++y)
-            for (int32_t x = 0; x < p.sourceWidth; ++x) source.Set(x, y, showSource ? Tag(x, y) : 0);
+            for (int32_t x = 0; x < p.sourceWidth; ++x)
+                source.Set(x, y, showSource ? Tag(x, y) : 0);
         for (int32_t y = 0; y < p.backgroundHeight; ++y)
-            for (int32_t x = 0; x < p.backgroundWidth; ++x) background.Set(x, y, Tag(x, y));
+            for (int32_t x = 0; x < p.backgroundWidth; ++x)
+                background.Set(x, y, Tag(x, y));
         TestView destination(Rgb32, p.destinationWidth, p.destinationHeight, 4 * p.destinationWidth, 0, 0xA5);
 
         ASSERT_TRUE(BlendWith(engine, destination.view, source.view, p.sourceOrigin, background.view,
@@ -99,8 +104,8 @@ void CheckPlacement(const Placement& p, BlendEngine engine)
                 const PixelPoint& origin = showSource ? p.sourceOrigin : p.backgroundOrigin;
                 const uint32_t expected =
                     Inside(p.area, x, y) ? Tag(x - origin.x, y - origin.y) & 0x00FFFFFF : kSentinel;
-                ASSERT_EQ(destination.Get(x, y), expected)
-                    << std::hex << "at " << std::dec << x << "," << y << (showSource ? " (source)" : " (background)");
+                ASSERT_EQ(destination.Get(x, y), expected) << std::hex << "at " << std::dec << x << "," << y
+                                                           << (showSource ? " (source)" : " (background)");
             }
         }
     }
@@ -109,7 +114,8 @@ void CheckPlacement(const Placement& p, BlendEngine engine)
 TEST(BlendDispatch, OriginsPickThePixelsAndTheOverlapBoundsTheWrites)
 {
     for (BlendEngine engine : AvailableEngines()) {
-        for (const Placement& p : kPlacements) CheckPlacement(p, engine);
+        for (const Placement& p : kPlacements)
+            CheckPlacement(p, engine);
     }
 }
 
@@ -140,7 +146,8 @@ TEST(BlendDispatch, SixteenBitRowsFollowTheirByteStride)
     TestView source(Rgb565, 3, 2, 8);
     const uint32_t pixels[2][3] = {{0xF800, 0x07E0, 0x001F}, {0x1234, 0xFFFF, 0x0001}};
     for (int32_t y = 0; y < 2; ++y)
-        for (int32_t x = 0; x < 3; ++x) source.Set(x, y, pixels[y][x]);
+        for (int32_t x = 0; x < 3; ++x)
+            source.Set(x, y, pixels[y][x]);
     TestView background(Rgb565, 3, 2, 8);
     for (BlendEngine engine : AvailableEngines()) {
         TestView destination(Rgb565, 3, 2, 8, 0, 0x5A);
@@ -148,7 +155,8 @@ TEST(BlendDispatch, SixteenBitRowsFollowTheirByteStride)
         const uint8_t* row1 = destination.view.bits + 8;
         EXPECT_EQ(row1[0] | row1[1] << 8, 0x1234);
         for (int32_t y = 0; y < 2; ++y) {
-            for (int32_t x = 0; x < 3; ++x) EXPECT_EQ(destination.Get(x, y), pixels[y][x]) << x << "," << y;
+            for (int32_t x = 0; x < 3; ++x)
+                EXPECT_EQ(destination.Get(x, y), pixels[y][x]) << x << "," << y;
             EXPECT_EQ(destination.view.bits[8 * y + 6], 0x5A);
             EXPECT_EQ(destination.view.bits[8 * y + 7], 0x5A);
         }

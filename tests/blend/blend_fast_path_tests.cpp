@@ -1,16 +1,19 @@
 // The SIMD loops against the plain loop, the reference, on fully random words
 // (so most premultiplied pixels are malformed and carry between lanes), for
 // every alpha of each path, both 32-bit formats of destination and
-// background, and rows of every tail length.
+// background, rows of every tail length, and areas large enough for the
+// streaming stores at every destination alignment.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engines.h"
 #include "orvane/blend/blend_engine.h"
+#include "orvane/blend/blend_loop.h"
 #include "test_view.h"
 
 namespace orvane {
@@ -30,10 +33,6 @@ const FastCase kFastCases[] = {
     {"premultiplied, alpha below 255", Argb32Premultiplied, true},
     {"Rgb32, alpha below 255", Rgb32, true},
 };
-
-constexpr int32_t kWidth = 1021;
-constexpr int32_t kHeight = 40;
-constexpr int kBatches = 255;  // one per alpha 0..254 on the faded paths
 
 // xorshift64*: fast enough for tens of millions of words under the sanitizers.
 struct Words {
@@ -55,6 +54,68 @@ void FillRandom(TestView& v, Words& words)
     }
 }
 
+// One batch: random source and background of width x height, blended into a
+// destination `columns` wide whose rows are `padding` bytes longer and whose
+// pixels start `shift` bytes into its memory (both multiples of 4, so every
+// row starts at another distance from a vector boundary).
+struct Batch {
+    int32_t width;
+    int32_t height;
+    int32_t columns;
+    int32_t padding;
+    int32_t shift;
+    PixelPoint sourceOrigin;
+    PixelFormat destinationFormat;
+    PixelFormat backgroundFormat;
+    uint8_t alpha;
+};
+
+// "" when every engine in `fast` writes the plain loop's bytes, else the
+// first difference.
+std::string CompareEngines(const FastCase& fc, const Batch& batch, const std::vector<BlendEngine>& fast,
+                           Words& words)
+{
+    TestView source(fc.source, batch.width, batch.height, 4 * batch.width);
+    TestView background(batch.backgroundFormat, batch.width, batch.height, 4 * batch.width);
+    FillRandom(source, words);
+    FillRandom(background, words);
+    const int32_t stride = 4 * batch.columns + batch.padding;
+    const size_t guard = 16 + static_cast<size_t>(batch.shift);
+    TestView expected(batch.destinationFormat, batch.columns, batch.height, stride, guard, 0x3C);
+    if (!BlendWith(BlendEngine::Plain, expected.view, source.view, batch.sourceOrigin, background.view,
+                   {0, 0}, batch.alpha)) {
+        return "the plain loop refused";
+    }
+    for (BlendEngine engine : fast) {
+        TestView actual(batch.destinationFormat, batch.columns, batch.height, stride, guard, 0x3C);
+        if (!BlendWith(engine, actual.view, source.view, batch.sourceOrigin, background.view, {0, 0},
+                       batch.alpha)) {
+            return std::string(EngineName(engine)) + " refused";
+        }
+        if (actual.memory == expected.memory) continue;
+        size_t i = 0;
+        while (actual.memory[i] == expected.memory[i])
+            ++i;
+        char text[300];
+        const size_t offset = i - guard;
+        const int32_t y = static_cast<int32_t>(offset / static_cast<size_t>(stride));
+        const int32_t x = static_cast<int32_t>(offset % static_cast<size_t>(stride) / 4);
+        if (i < guard || y >= batch.height || x >= batch.columns) {
+            std::snprintf(text, sizeof text, "%s, %s, alpha %d: wrote outside the area, byte %zu",
+                          EngineName(engine), fc.name, batch.alpha, i);
+        } else {
+            std::snprintf(text, sizeof text,
+                          "%s, %s, alpha %d: first difference at (%d, %d), source 0x%08x, background 0x%08x: "
+                          "plain 0x%08x, %s 0x%08x",
+                          EngineName(engine), fc.name, batch.alpha, x, y,
+                          source.Get(x - batch.sourceOrigin.x, y), background.Get(x, y), expected.Get(x, y),
+                          EngineName(engine), actual.Get(x, y));
+        }
+        return text;
+    }
+    return "";
+}
+
 TEST(BlendFastPath, SimdLoopsEqualThePlainLoopOnRandomWords)
 {
     std::vector<BlendEngine> fast;
@@ -64,53 +125,51 @@ TEST(BlendFastPath, SimdLoopsEqualThePlainLoopOnRandomWords)
     if (fast.empty()) GTEST_SKIP() << "this processor offers no SIMD engine";
 
     Words words{0x5EED0F0A57BA7Eu};
-    uint64_t pairs[3] = {};
-    for (int c = 0; c < 3; ++c) {
-        const FastCase& fc = kFastCases[c];
-        for (int batch = 0; batch < kBatches; ++batch) {
-            const uint8_t alpha = fc.faded ? static_cast<uint8_t>(batch) : 255;
-            // Both 32-bit formats of destination and background; every row
-            // tail length from 0 to 7; the source shifted by 0 to 2 pixels.
-            const PixelFormat destinationFormat = batch % 2 ? Rgb32 : Argb32Premultiplied;
-            const PixelFormat backgroundFormat = batch / 2 % 2 ? Rgb32 : Argb32Premultiplied;
-            const int32_t columns = kWidth - batch % 8;
-            const PixelPoint sourceOrigin = {-(batch % 3), 0};
-
-            TestView source(fc.source, kWidth, kHeight, 4 * kWidth);
-            TestView background(backgroundFormat, kWidth, kHeight, 4 * kWidth);
-            FillRandom(source, words);
-            FillRandom(background, words);
-            TestView expected(destinationFormat, columns, kHeight, 4 * kWidth + 12, 16, 0x3C);
-            ASSERT_TRUE(BlendWith(BlendEngine::Plain, expected.view, source.view, sourceOrigin,
-                                  background.view, {0, 0}, alpha));
-            pairs[c] += static_cast<uint64_t>(kHeight) * columns;
-
-            for (BlendEngine engine : fast) {
-                TestView actual(destinationFormat, columns, kHeight, 4 * kWidth + 12, 16, 0x3C);
-                ASSERT_TRUE(BlendWith(engine, actual.view, source.view, sourceOrigin, background.view,
-                                      {0, 0}, alpha));
-                if (actual.memory == expected.memory) continue;
-                size_t i = 0;
-                while (actual.memory[i] == expected.memory[i]) ++i;
-                const size_t stride = 4 * kWidth + 12;
-                const int32_t y = static_cast<int32_t>((i - 16) / stride);
-                const int32_t x = static_cast<int32_t>((i - 16) % stride / 4);
-                if (i < 16 || i >= 16 + kHeight * stride || x >= columns) {
-                    FAIL() << EngineName(engine) << ", " << fc.name << ", alpha " << int{alpha}
-                           << ": wrote outside the area, byte " << i;
-                }
-                FAIL() << EngineName(engine) << ", " << fc.name << ", alpha " << int{alpha}
-                       << ": first difference at (" << x << ", " << y << ")" << std::hex << ", source 0x"
-                       << source.Get(x - sourceOrigin.x, y) << ", background 0x" << background.Get(x, y)
-                       << ": plain 0x" << expected.Get(x, y) << ", " << EngineName(engine) << " 0x"
-                       << actual.Get(x, y);
-            }
+    for (const FastCase& fc : kFastCases) {
+        uint64_t pairs = 0;
+        uint64_t streamed = 0;
+        // 255 small batches: on the faded paths one per alpha 0..254; both
+        // 32-bit formats of destination and background; row tails of 0 to 7
+        // pixels; the source shifted by 0 to 2 pixels.
+        for (int n = 0; n < 255; ++n) {
+            Batch batch;
+            batch.width = 1021;
+            batch.height = 40;
+            batch.columns = 1021 - n % 8;
+            batch.padding = 4 * (n % 5);
+            batch.shift = 4 * (n % 8);
+            batch.sourceOrigin = {-(n % 3), 0};
+            batch.destinationFormat = n % 2 ? Rgb32 : Argb32Premultiplied;
+            batch.backgroundFormat = n / 2 % 2 ? Rgb32 : Argb32Premultiplied;
+            batch.alpha = static_cast<uint8_t>(fc.faded ? n : 255);
+            const std::string failure = CompareEngines(fc, batch, fast, words);
+            ASSERT_EQ(failure, "");
+            pairs += static_cast<uint64_t>(batch.height) * batch.columns;
         }
-    }
-    for (int c = 0; c < 3; ++c) {
-        std::printf("%s: %llu pixel pairs on %zu SIMD engines\n", kFastCases[c].name,
-                    static_cast<unsigned long long>(pairs[c]), fast.size());
-        EXPECT_GE(pairs[c], 10000000u);
+        // Areas that take the streaming stores, the destination starting at
+        // each 4-byte step of a 32-byte vector and rows shifting from one
+        // alignment to the next.
+        const uint8_t fadedAlphas[] = {0, 1, 127, 128, 200, 254, 99, 33};
+        for (int n = 0; n < 8; ++n) {
+            Batch batch;
+            batch.width = 1103;
+            batch.height = 960;
+            batch.columns = 1101 - n;
+            batch.padding = 4 * n + 4;
+            batch.shift = 4 * n;
+            batch.sourceOrigin = {-(n % 2), 0};
+            batch.destinationFormat = n % 2 ? Argb32Premultiplied : Rgb32;
+            batch.backgroundFormat = n / 2 % 2 ? Argb32Premultiplied : Rgb32;
+            batch.alpha = fc.faded ? fadedAlphas[n] : static_cast<uint8_t>(255);
+            ASSERT_GE(int64_t{batch.height} * batch.columns, kStreamingPixels);
+            const std::string failure = CompareEngines(fc, batch, fast, words);
+            ASSERT_EQ(failure, "");
+            streamed += static_cast<uint64_t>(batch.height) * batch.columns;
+        }
+        std::printf("%s: %llu pixel pairs (%llu of them streamed) on %zu SIMD engines\n", fc.name,
+                    static_cast<unsigned long long>(pairs + streamed),
+                    static_cast<unsigned long long>(streamed), fast.size());
+        EXPECT_GE(pairs + streamed, 10000000u);
     }
 }
 

@@ -14,7 +14,10 @@ struct Value {
     uint32_t actual;
     uint32_t expected;
 };
-#define VALUE(expression, expected) {#expression, (expression), (expected)}
+#define VALUE(expression, expected)                                                                          \
+    {                                                                                                        \
+#expression, (expression), (expected)                                                                \
+    }
 
 TEST(BlendFormulas, ValuesWorkedOutByHand)
 {

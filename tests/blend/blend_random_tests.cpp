@@ -55,7 +55,8 @@ public:
     uint32_t Below(uint32_t n) { return static_cast<uint32_t>(Next() % n); }
     int32_t Between(int32_t low, int32_t high)
     {
-        return static_cast<int32_t>(low + static_cast<int64_t>(Next() % (static_cast<uint64_t>(high - low) + 1)));
+        return static_cast<int32_t>(low +
+                                    static_cast<int64_t>(Next() % (static_cast<uint64_t>(high - low) + 1)));
     }
 
 private:
@@ -210,7 +211,8 @@ std::string Locate(const ViewShape& shape, size_t index, const Case& c, const Pi
     const size_t size = static_cast<size_t>(shape.height) * static_cast<size_t>(shape.stride);
     if (offset >= size) return "guard byte after the pixels";
     const int64_t y = static_cast<int64_t>(offset / static_cast<size_t>(shape.stride));
-    const int64_t x = static_cast<int64_t>(offset % static_cast<size_t>(shape.stride)) / PixelSize(shape.format);
+    const int64_t x =
+        static_cast<int64_t>(offset % static_cast<size_t>(shape.stride)) / PixelSize(shape.format);
     if (x >= shape.width) {
         out << "row " << y << ", past the row's last pixel";
         return out.str();
@@ -236,8 +238,9 @@ std::string Locate(const ViewShape& shape, size_t index, const Case& c, const Pi
 bool Overlaps(const Case& c, int32_t PixelPoint::*at, int32_t ViewShape::*extent)
 {
     const int64_t low = std::max<int64_t>({0, c.source.origin.*at, c.background.origin.*at});
-    const int64_t high = std::min<int64_t>({c.destination.*extent, int64_t{c.source.origin.*at} + c.source.*extent,
-                                            int64_t{c.background.origin.*at} + c.background.*extent});
+    const int64_t high =
+        std::min<int64_t>({c.destination.*extent, int64_t{c.source.origin.*at} + c.source.*extent,
+                           int64_t{c.background.origin.*at} + c.background.*extent});
     return low < high;
 }
 
@@ -254,14 +257,16 @@ std::string RunCase(const Case& c, const std::vector<uint8_t>& pool, bool* nonEm
                               c.background.origin, c.alpha)) {
         return "the reference refused the case";
     }
-    if (!BlendWith(c.engine, actual.view, source.view, c.source.origin, background.view,
-                   c.background.origin, c.alpha)) {
+    if (!BlendWith(c.engine, actual.view, source.view, c.source.origin, background.view, c.background.origin,
+                   c.alpha)) {
         return "Blend returned false";
     }
-    *nonEmpty = Overlaps(c, &PixelPoint::x, &ViewShape::width) && Overlaps(c, &PixelPoint::y, &ViewShape::height);
+    *nonEmpty =
+        Overlaps(c, &PixelPoint::x, &ViewShape::width) && Overlaps(c, &PixelPoint::y, &ViewShape::height);
     if (expected.bytes == actual.bytes) return "";
     size_t i = 0;
-    while (expected.bytes[i] == actual.bytes[i]) ++i;
+    while (expected.bytes[i] == actual.bytes[i])
+        ++i;
     const size_t pixelSize = static_cast<size_t>(PixelSize(c.destination.format));
     const size_t start = i < kGuard ? i : kGuard + (i - kGuard) / pixelSize * pixelSize;
     uint32_t want = 0;

@@ -12,10 +12,16 @@ struct Channels {
     uint64_t blue;
 };
 
-Channels FromPixel32(uint32_t p) { return {(p >> 16) % 256, (p >> 8) % 256, p % 256}; }
+Channels FromPixel32(uint32_t p)
+{
+    return {(p >> 16) % 256, (p >> 8) % 256, p % 256};
+}
 
 // 5-6-5 fields scaled to the top of their byte: red and blue times 8, green times 4.
-Channels FromPixel565(uint32_t p) { return {(p >> 11) % 32 * 8, (p >> 5) % 64 * 4, p % 32 * 8}; }
+Channels FromPixel565(uint32_t p)
+{
+    return {(p >> 11) % 32 * 8, (p >> 5) % 64 * 4, p % 32 * 8};
+}
 
 uint32_t ToColourWord(const Channels& c)
 {
@@ -38,9 +44,15 @@ Channels Mix(const Channels& s, const Channels& b, uint64_t ws, uint64_t wb)
     return {redSum / 256 % 256, greenSum / 256 % 256, blueSum / 256 % 256};
 }
 
-bool Known(PixelFormat f) { return f == Argb32Premultiplied || f == Rgb32 || f == Rgb565; }
+bool Known(PixelFormat f)
+{
+    return f == Argb32Premultiplied || f == Rgb32 || f == Rgb565;
+}
 
-int64_t PixelBytes(PixelFormat f) { return f == Rgb565 ? 2 : 4; }
+int64_t PixelBytes(PixelFormat f)
+{
+    return f == Rgb565 ? 2 : 4;
+}
 
 uint32_t Read(const PixelView& v, int64_t x, int64_t y)
 {
@@ -74,8 +86,8 @@ bool Covers(const PixelView& v, const PixelPoint& origin, int64_t x, int64_t y)
 
 }  // namespace
 
-uint32_t ReferencePixel(PixelFormat destination, PixelFormat source, PixelFormat background,
-                        uint32_t s, uint32_t b, uint8_t alpha)
+uint32_t ReferencePixel(PixelFormat destination, PixelFormat source, PixelFormat background, uint32_t s,
+                        uint32_t b, uint8_t alpha)
 {
     const Channels sc = source == Rgb565 ? FromPixel565(s) : FromPixel32(s);
     const Channels bc = background == Rgb565 ? FromPixel565(b) : FromPixel32(b);
@@ -95,9 +107,8 @@ uint32_t ReferencePixel(PixelFormat destination, PixelFormat source, PixelFormat
     return destination == Rgb565 ? ToPixel565(out) : ToColourWord(out);
 }
 
-bool ReferenceBlend(const PixelView& destination, const PixelView& source,
-                    const PixelPoint& sourceOrigin, const PixelView& background,
-                    const PixelPoint& backgroundOrigin, uint8_t alpha)
+bool ReferenceBlend(const PixelView& destination, const PixelView& source, const PixelPoint& sourceOrigin,
+                    const PixelView& background, const PixelPoint& backgroundOrigin, uint8_t alpha)
 {
     if (!Known(destination.format) || !Known(source.format) || !Known(background.format)) {
         return false;

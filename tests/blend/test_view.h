@@ -11,7 +11,10 @@
 
 namespace orvane::test {
 
-inline int32_t PixelSize(PixelFormat format) { return format == Rgb565 ? 2 : 4; }
+inline int32_t PixelSize(PixelFormat format)
+{
+    return format == Rgb565 ? 2 : 4;
+}
 
 // The smallest stride the library would make: the row rounded up to 4 bytes.
 inline int32_t PackedStride(PixelFormat format, int32_t width)
@@ -41,7 +44,8 @@ struct TestView {
 
     uint8_t* At(int32_t x, int32_t y) const
     {
-        return view.bits + static_cast<ptrdiff_t>(y) * view.stride + static_cast<ptrdiff_t>(x) * PixelSize(view.format);
+        return view.bits + static_cast<ptrdiff_t>(y) * view.stride +
+               static_cast<ptrdiff_t>(x) * PixelSize(view.format);
     }
     uint32_t Get(int32_t x, int32_t y) const
     {

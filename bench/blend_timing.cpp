@@ -1,0 +1,135 @@
+// Target timing of the compositor's three blends on 1920x1080 32-bit frames,
+// for the i686 build under Wine: each engine's throughput and its ratio to
+// the memory ceiling (read two frames, write one) measured in the same run.
+// A plain timing loop: the median of many frames, rounds interleaved so that
+// a slow spell of the machine hits every case alike.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "bench_frame.h"
+#include "orvane/blend/blend_engine.h"
+#include "orvane/image/pixel_view.h"
+
+namespace orvane::bench {
+namespace {
+
+struct Case {
+    const char* title;
+    PixelFormat sourceFormat;
+    uint8_t alpha;
+};
+
+const Case kCases[] = {
+    {"premultiplied over Rgb32, alpha 255", Argb32Premultiplied, 255},
+    {"premultiplied faded, alpha 100", Argb32Premultiplied, 100},
+    {"Rgb32 faded, alpha 100", Rgb32, 100},
+};
+
+const char* EngineKey(BlendEngine engine)
+{
+    switch (engine) {
+    case BlendEngine::Plain: return "plain";
+    case BlendEngine::Sse2: return "sse2";
+    case BlendEngine::Avx2: return "avx2";
+    }
+    return "?";
+}
+
+struct Frames {
+    Frame premultiplied;
+    Frame opaque;
+    Frame background;
+    Frame destination;
+};
+
+template <typename Work>
+double Seconds(Work work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+int Run(int rounds)
+{
+    Frames* f = new (std::nothrow) Frames;
+    if (f == nullptr || !f->premultiplied.ok() || !f->opaque.ok() || !f->background.ok() ||
+        !f->destination.ok()) {
+        std::fprintf(stderr, "out of memory for the frames\n");
+        delete f;
+        return 1;
+    }
+    FillPremultiplied(f->premultiplied, 0x1234567);
+    FillOpaque(f->opaque, 0x89ABCDE);
+    FillOpaque(f->background, 0x2468ACE);
+
+    std::vector<BlendEngine> engines;
+    for (BlendEngine e : {BlendEngine::Avx2, BlendEngine::Sse2, BlendEngine::Plain}) {
+        if (BlendEngineAvailable(e)) engines.push_back(e);
+    }
+    const PixelView destination = f->destination.View(Rgb32);
+    const PixelView background = f->background.View(Rgb32);
+
+    std::vector<double> ordinary;
+    std::vector<double> streaming;
+    std::vector<std::vector<double>> blend(3 * engines.size());
+    for (int round = 0; round < rounds; ++round) {
+        ordinary.push_back(
+            Seconds([&] { CopyCeiling<false>(f->premultiplied, f->background, f->destination); }));
+        streaming.push_back(
+            Seconds([&] { CopyCeiling<true>(f->premultiplied, f->background, f->destination); }));
+        for (size_t c = 0; c < 3; ++c) {
+            const Case& k = kCases[c];
+            const PixelView source =
+                (k.sourceFormat == Rgb32 ? f->opaque : f->premultiplied).View(k.sourceFormat);
+            for (size_t e = 0; e < engines.size(); ++e) {
+                // The plain loop is slow and only for orientation: every fourth round.
+                if (engines[e] == BlendEngine::Plain && round % 4 != 0) continue;
+                blend[c * engines.size() + e].push_back(Seconds([&] {
+                    BlendWith(engines[e], destination, source, {0, 0}, background, {0, 0}, k.alpha);
+                }));
+            }
+        }
+    }
+
+    const double pixels = static_cast<double>(kPixels);
+    const double ordinaryRate = pixels / Median(ordinary);
+    const double streamingRate = pixels / Median(streaming);
+    const double ceiling = std::max(ordinaryRate, streamingRate);
+    std::printf("1920x1080, %d rounds, medians; fastest engine: %s\n", rounds,
+                EngineKey(FastestBlendEngine()));
+    std::printf(
+        "memory ceiling (read 2 frames, write 1): ordinary stores %.3f, streaming stores %.3f Gpixel/s\n",
+        ordinaryRate / 1e9, streamingRate / 1e9);
+    std::printf("%-40s %-7s %12s %11s %13s\n", "case", "engine", "Gpixel/s", "vs ceiling", "vs ordinary");
+    for (size_t c = 0; c < 3; ++c) {
+        for (size_t e = 0; e < engines.size(); ++e) {
+            const double rate = pixels / Median(blend[c * engines.size() + e]);
+            std::printf("%-40s %-7s %12.3f %11.2f %13.2f\n", kCases[c].title, EngineKey(engines[e]),
+                        rate / 1e9, rate / ceiling, rate / ordinaryRate);
+        }
+    }
+    std::printf("target: at least 0.85 of the ceiling for the fastest engine\n");
+    delete f;
+    return 0;
+}
+
+}  // namespace
+}  // namespace orvane::bench
+
+int main(int argc, char** argv)
+{
+    int rounds = 60;
+    if (argc > 1) rounds = std::max(1, std::atoi(argv[1]));
+    return orvane::bench::Run(rounds);
+}
