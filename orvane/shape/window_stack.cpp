@@ -1,6 +1,7 @@
 #include "orvane/shape/window_stack.h"
 
-#include <new>
+#include <cstdlib>
+#include <new>  // placement new
 
 namespace orvane {
 namespace {
@@ -44,7 +45,7 @@ void WindowStack::Clear()
     while (entry) {
         WindowStackEntry* next = entry->next;
         if (entry->region) DeleteObject(entry->region);
-        delete entry;
+        std::free(entry);
         entry = next;
     }
     first_ = nullptr;
@@ -63,9 +64,11 @@ void WindowStack::Snapshot()
     for (; IsWindow(window); window = GetWindow(window, GW_HWNDNEXT)) {
         if (!(GetWindowLongA(window, GWL_STYLE) & WS_VISIBLE)) continue;
         // Without memory the list ends here: every window listed still gets
-        // exactly the parts where it is the uppermost.
-        auto* entry = new (std::nothrow) WindowStackEntry();
-        if (!entry) return;
+        // exactly the parts where it is the uppermost. malloc, not a nothrow
+        // new, whose failure throws and catches inside the runtime.
+        void* memory = std::malloc(sizeof(WindowStackEntry));
+        if (!memory) return;
+        auto* entry = new (memory) WindowStackEntry();
         RECT rect = {};
         GetWindowRect(window, &rect);
         entry->window = window;

@@ -66,4 +66,51 @@ private:
     orvane_test::ImportPatch patch_;
 };
 
+// CombineRgn of this program: counts the calls and passes them on.
+class CombineRgnSeam {
+public:
+    CombineRgnSeam();
+    ~CombineRgnSeam();
+    CombineRgnSeam(const CombineRgnSeam&) = delete;
+    CombineRgnSeam& operator=(const CombineRgnSeam&) = delete;
+    bool applied() const { return patch_.applied(); }
+
+    int calls = 0;
+
+    static int WINAPI Replacement(HRGN destination, HRGN source1, HRGN source2, int mode);
+
+private:
+    orvane_test::ImportPatch patch_;
+};
+
+// RedrawWindow and UpdateWindow of this program: records the calls in
+// order, RedrawWindow's region copied, and passes them on.
+class RepaintSeam {
+public:
+    struct Call {
+        bool redraw;       // RedrawWindow, else UpdateWindow
+        HWND window;
+        bool hadRect;      // RedrawWindow was given a rectangle
+        UINT flags;
+        HRGN region;       // copy of RedrawWindow's region, owned by the seam
+    };
+
+    RepaintSeam();
+    ~RepaintSeam();
+    RepaintSeam(const RepaintSeam&) = delete;
+    RepaintSeam& operator=(const RepaintSeam&) = delete;
+    bool applied() const { return redraw_.applied() && update_.applied(); }
+
+    static constexpr int kMaxCalls = 64;
+    int count = 0;  // calls made (only the first kMaxCalls are kept)
+    Call calls[kMaxCalls] = {};
+
+    static BOOL WINAPI Redraw(HWND window, const RECT* rect, HRGN region, UINT flags);
+    static BOOL WINAPI Update(HWND window);
+
+private:
+    orvane_test::ImportPatch redraw_;
+    orvane_test::ImportPatch update_;
+};
+
 }  // namespace shape_test
