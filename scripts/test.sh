@@ -30,16 +30,16 @@ ctest --test-dir "$build/host" -j "$jobs" --output-on-failure || status=1
 step "target tests under Wine"
 xwine_start "$build/win32/wineprefix" || exit 1
 # One X server: window tests run one at a time.
-ctest --test-dir "$build/win32" -LE "compositor|depth16" --output-on-failure --timeout 600 || status=1
+ctest --test-dir "$build/win32" -LE "compositor|depth16" --output-on-failure --timeout 300 || status=1
 
 step "target tests under Wine with a compositor"
 xwine_start_compositor
-ctest --test-dir "$build/win32" -L compositor --output-on-failure --timeout 600 --no-tests=ignore || status=1
+ctest --test-dir "$build/win32" -L compositor --output-on-failure --timeout 300 --no-tests=ignore || status=1
 xwine_stop
 
 step "target tests under Wine on a 16-bit X screen"
 xwine_start "$build/win32/wineprefix" 16 || exit 1
-ctest --test-dir "$build/win32" -L depth16 --output-on-failure --timeout 600 --no-tests=ignore || status=1
+ctest --test-dir "$build/win32" -L depth16 --output-on-failure --timeout 300 --no-tests=ignore || status=1
 xwine_stop
 
 echo

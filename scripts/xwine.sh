@@ -34,11 +34,24 @@ xwine_start() {
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     mkdir -p "$WINEPREFIX"
     WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1
+  fi
+  if [ ! -f "$WINEPREFIX/.orvane-settings-2" ]; then
     # Without a window manager Wine waits ~2 s whenever a managed popup leaves
-    # the screen; unmanaged windows make moves and hides immediate.
-    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
-    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
+    # the screen; unmanaged windows make moves and hides immediate. A crashing
+    # test must end with a backtrace, not wait at a crash dialog.
+    cat > "$WINEPREFIX/orvane-settings.reg" <<'REG'
+REGEDIT4
+
+[HKEY_CURRENT_USER\Software\Wine\X11 Driver]
+"Managed"="N"
+"Decorated"="N"
+
+[HKEY_CURRENT_USER\Software\Wine\WineDbg]
+"ShowCrashDialog"=dword:00000000
+REG
+    wine regedit /S "$WINEPREFIX/orvane-settings.reg" >/dev/null 2>&1
     wineserver -w
+    touch "$WINEPREFIX/.orvane-settings-2"
   fi
   wineserver -p
   # Start Wine's own services now, detached from our output: started by the
