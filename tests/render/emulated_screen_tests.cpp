@@ -1,0 +1,449 @@
+// The emulated path end to end, through orvane.dll as an application uses it,
+// on a system whose binding misses UpdateLayeredWindow. Under the test window
+// lies a pattern window of another thread; after each step the screen is read
+// back and compared exactly, pixel for pixel around and inside the window,
+// with the blend formulas applied to the image pixel and the pattern pixel.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "orvane/api/orvane.h"
+#include "tests/support/emulated_binding.h"
+#include "tests/support/emulated_screen.h"
+#include "tests/support/emulated_window.h"
+#include "tests/support/win_test_support.h"
+
+using orvane_test::BackdropThread;
+using orvane_test::EmulatedBinding;
+using orvane_test::HookedWindow;
+using orvane_test::PatternPixel;
+using orvane_test::RecordedMessage;
+
+namespace {
+
+constexpr UINT kTimer = 123;
+const RECT kPatternRect = {0, 0, 640, 480};
+constexpr int kMargin = 12;  // screen read around the window
+
+// Each channel: (background * backgroundWeight + source * sourceWeight) >> 8.
+uint32_t Mix(uint32_t source, uint32_t background, uint32_t sourceWeight, uint32_t backgroundWeight)
+{
+    uint32_t out = 0;
+    for (int shift : {0, 8, 16})
+        out |= ((((background >> shift) & 0xFF) * backgroundWeight + ((source >> shift) & 0xFF) * sourceWeight) >> 8)
+               << shift;
+    return out;
+}
+
+// What the image shows and how; the same options as SetLayeredImage.
+struct Shown {
+    HTALVOBITMAP image;
+    bool perPixelAlpha;
+    COLORREF colourKey;
+    bool useColourKey;
+    BYTE alpha;
+
+    uint32_t Pixel(int x, int y) const
+    {
+        uint32_t pixel;
+        std::memcpy(&pixel, static_cast<const uint8_t*>(GetLayeredImageScanLine(image, y)) + 4 * x, 4);
+        return pixel;
+    }
+
+    bool Visible(uint32_t pixel) const
+    {
+        if (perPixelAlpha) return (pixel >> 24) != 0;
+        const uint32_t key = (colourKey & 0xFF) << 16 | (colourKey & 0xFF00) | (colourKey >> 16 & 0xFF);
+        return !useColourKey || (pixel & 0xFFFFFF) != key;
+    }
+
+    uint32_t Over(uint32_t pixel, uint32_t background) const
+    {
+        const uint32_t a = pixel >> 24;
+        if (perPixelAlpha)
+            return alpha == 255 ? Mix(pixel, background, 256, 256 - a)
+                                : Mix(pixel, background, alpha + 1u, 255 - ((a * (alpha + 1u)) >> 8));
+        return alpha == 255 ? pixel & 0xFFFFFF : Mix(pixel, background, alpha + 1u, 255u - alpha);
+    }
+};
+
+// Opaque, every pixel different.
+HTALVOBITMAP OpenOpaque(int width, int height)
+{
+    HTALVOBITMAP image = OpenTalvoBitmap(width, height);
+    for (int y = 0; y < height; ++y) {
+        auto* row = static_cast<uint32_t*>(GetLayeredImageScanLine(image, y));
+        for (int x = 0; x < width; ++x) row[x] = 0xFF000000u | (x * 3) << 16 | (y * 4) << 8 | ((x + y) * 5 & 0xFF);
+    }
+    return image;
+}
+
+// Premultiplied: an ellipse of alpha from 1 to 255 with colour under it,
+// fully transparent around it.
+HTALVOBITMAP OpenEllipse(int width, int height)
+{
+    HTALVOBITMAP image = OpenTalvoBitmap(width, height);
+    for (int y = 0; y < height; ++y) {
+        auto* row = static_cast<uint32_t*>(GetLayeredImageScanLine(image, y));
+        for (int x = 0; x < width; ++x) {
+            const double u = (x + 0.5) / width * 2 - 1, v = (y + 0.5) / height * 2 - 1;
+            if (u * u + v * v > 1) {
+                row[x] = 0;
+                continue;
+            }
+            const uint32_t a = 1 + (x * 7 + y * 5) % 255;
+            const uint32_t r = 0xF0 * a / 255, g = (x * 9 & 0xFF) * a / 255, b = (y * 11 & 0xFF) * a / 255;
+            row[x] = a << 24 | r << 16 | g << 8 | b;
+        }
+    }
+    return image;
+}
+
+// keldra's image: a white square with a black outline top left, a grey one
+// bottom right, the rest as the new image came (black).
+HTALVOBITMAP OpenDemoImage()
+{
+    HTALVOBITMAP image = OpenTalvoBitmap(100, 100);
+    HDC dc = GetLayeredImageDeviceContextHandle(image);
+    Rectangle(dc, 0, 0, 50, 50);
+    SelectObject(dc, GetStockObject(GRAY_BRUSH));
+    Rectangle(dc, 50, 50, 100, 100);
+    GdiFlush();
+    return image;
+}
+
+RECT WindowRect(HWND window)
+{
+    RECT r;
+    GetWindowRect(window, &r);
+    return r;
+}
+
+bool Inside(const RECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
+
+class EmulatedScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(binding_.applied());
+        pattern_ = backdrop_.AddPattern(kPatternRect, 0);
+        ASSERT_NE(nullptr, pattern_);
+        controller_ = OpenTalvoWindow(window_.hwnd(), kTimer);
+        ASSERT_NE(nullptr, controller_);
+        shownAt_ = WindowRect(window_.hwnd());
+        window_.SetHook(&Forward, this);
+        // The emulated path: the window never becomes layered.
+        ASSERT_EQ(0, GetWindowLongA(window_.hwnd(), GWL_EXSTYLE) & WS_EX_LAYERED);
+    }
+
+    void TearDown() override
+    {
+        CloseTalvoWindow(&controller_);
+        for (HTALVOBITMAP& image : images_) CloseTalvoBitmap(&image);
+    }
+
+    HTALVOBITMAP Keep(HTALVOBITMAP image)
+    {
+        images_.push_back(image);
+        return image;
+    }
+
+    bool Show(const Shown& shown)
+    {
+        shown_ = shown;
+        return SetLayeredImage(controller_, shown.image, shown.perPixelAlpha, shown.colourKey, shown.useColourKey,
+                               shown.alpha) != 0;
+    }
+
+    // What the screen must show at (x, y) with nothing of the test window.
+    std::function<uint32_t(int, int)> under_ = [](int x, int y) { return PatternPixel(x, y, 0); };
+    // Screen areas above the test window, and what they show.
+    std::function<bool(int, int, uint32_t*)> above_ = [](int, int, uint32_t*) { return false; };
+
+    // What the screen shows at (x, y) where the test window does not show.
+    uint32_t Behind(int x, int y) const
+    {
+        uint32_t colour = under_(x, y);
+        above_(x, y, &colour);
+        return colour;
+    }
+
+    // Lets everything paint, then compares every pixel of the window and of
+    // a margin around it with what it must be.
+    ::testing::AssertionResult ScreenIsExact()
+    {
+        orvane_test::PumpMessages(120);
+        const RECT window = WindowRect(window_.hwnd());
+        const RECT read = {window.left - kMargin, window.top - kMargin, window.right + kMargin,
+                           window.bottom + kMargin};
+        const std::vector<uint32_t> screen = orvane_test::ReadScreen(read);
+        const int width = read.right - read.left;
+        const int imageWidth = GetLayeredImageWidth(shown_.image), imageHeight = GetLayeredImageHeight(shown_.image);
+        for (int y = read.top; y < read.bottom; ++y)
+            for (int x = read.left; x < read.right; ++x) {
+                uint32_t expected = under_(x, y);
+                const int ix = x - window.left, iy = y - window.top;
+                if (above_(x, y, &expected)) {
+                } else if (Inside(window, x, y) && ix < imageWidth && iy < imageHeight &&
+                           shown_.Visible(shown_.Pixel(ix, iy))) {
+                    expected = shown_.Over(shown_.Pixel(ix, iy), expected);
+                }
+                const uint32_t actual = screen[(y - read.top) * width + (x - read.left)];
+                if (actual != expected)
+                    return ::testing::AssertionFailure()
+                           << "screen (" << x << ", " << y << "), window pixel (" << ix << ", " << iy
+                           << "): expected " << std::hex << expected << ", got " << actual;
+            }
+        return ::testing::AssertionSuccess();
+    }
+
+    // Under Wine a window's leaving uncovers the screen asynchronously: the
+    // windows beneath get their pixels back only once their own thread has
+    // handled the X exposure, and until then the system holds no pending
+    // painting that anyone could force. A window system that repaints
+    // synchronously has this done when the move returns, and the refresh
+    // relies on it: so between the refresh's two moves the test waits until
+    // the screen no longer shows the window, before the library reads it.
+    void WaitUntilUncovered(const RECT& rect) const
+    {
+        const int width = rect.right - rect.left;
+        for (DWORD start = GetTickCount(); GetTickCount() - start < 1000; Sleep(1)) {
+            const std::vector<uint32_t> screen = orvane_test::ReadScreen(rect);
+            bool uncovered = true;
+            for (size_t i = 0; i < screen.size() && uncovered; ++i)
+                uncovered = screen[i] == Behind(rect.left + static_cast<int>(i % width),
+                                                rect.top + static_cast<int>(i / width));
+            if (uncovered) return;
+        }
+    }
+
+    void AfterLibrary(UINT message, LPARAM lParam)
+    {
+        if (message != WM_WINDOWPOSCHANGED) return;
+        const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
+        if (pos->x == -9999 && pos->y == -9999) {
+            if (IsWindowVisible(window_.hwnd())) WaitUntilUncovered(shownAt_);
+        } else if (!(pos->flags & SWP_NOMOVE) || !(pos->flags & SWP_NOSIZE)) {
+            shownAt_ = WindowRect(window_.hwnd());
+        }
+    }
+
+    int OffScreenMoves() const
+    {
+        int count = 0;
+        for (const RecordedMessage& m : window_.messages)
+            count += m.message == WM_WINDOWPOSCHANGING && !(m.pos.flags & SWP_NOMOVE) && m.pos.x == -9999 &&
+                     m.pos.y == -9999 && m.pos.cx == 0 && m.pos.cy == 0;
+        return count;
+    }
+
+    ::testing::AssertionResult EveryPositionChangeDropsOldBits() const
+    {
+        for (size_t i = 0; i < window_.messages.size(); ++i) {
+            const RecordedMessage& m = window_.messages[i];
+            if (m.message == WM_WINDOWPOSCHANGING && !(m.pos.flags & SWP_NOCOPYBITS))
+                return ::testing::AssertionFailure() << "message " << i << " flags " << std::hex << m.pos.flags;
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    // The window procedure's first step, as in an application.
+    static bool Forward(void* context, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+    {
+        auto* test = static_cast<EmulatedScreenTest*>(context);
+        const bool handled = UpdateTalvoWindow(test->controller_, message, wParam, lParam, result) != 0;
+        test->AfterLibrary(message, lParam);
+        if (test->onMessage_) test->onMessage_(message);
+        return handled;
+    }
+
+    EmulatedBinding binding_;  // before the controller: it binds at once
+    BackdropThread backdrop_;
+    HWND pattern_ = nullptr;
+    HookedWindow window_{RECT{120, 100, 170, 150}};
+    HTALVOWINDOW controller_ = nullptr;
+    std::vector<HTALVOBITMAP> images_;
+    Shown shown_ = {};
+    RECT shownAt_ = {};  // the window's last rectangle on the screen
+    std::function<void(UINT)> onMessage_;  // a test's own reaction, after the library's
+};
+
+TEST_F(EmulatedScreenTest, EveryOptionShowsTheBlendOverWhatLiesBehind)
+{
+    HTALVOBITMAP opaque = Keep(OpenOpaque(90, 70));
+    HTALVOBITMAP ellipse = Keep(OpenEllipse(90, 70));
+    HTALVOBITMAP demo = Keep(OpenDemoImage());
+    struct Case {
+        const char* name;
+        Shown shown;
+    };
+    const Case cases[] = {
+        {"constant alpha 100 over an opaque image", {opaque, false, 0, false, 100}},
+        {"per-pixel alpha at 255", {ellipse, true, 0, false, 255}},
+        {"per-pixel alpha at 128", {ellipse, true, 0, false, 128}},
+        {"colour key white at alpha 100", {demo, false, 0x00FFFFFF, true, 100}},
+        {"alpha 255 without key", {opaque, false, 0x00FFFFFF, false, 255}},
+    };
+    window_.Show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Show(c.shown));
+        EXPECT_TRUE(ScreenIsExact());
+    }
+}
+
+TEST_F(EmulatedScreenTest, TheWindowRegionIsTheImageShapeUntilClosed)
+{
+    // A small drawn shape, every pixel checked: alpha 0 or white is cut away.
+    static const char* const rows[] = {
+        "..####....##..",
+        ".######..####.",
+        "##############",
+        "#.#.#.#.#.#.#.",
+        "....######....",
+        "#............#",
+    };
+    const int width = 14, height = 6;
+    HTALVOBITMAP image = Keep(OpenTalvoBitmap(width, height));
+    for (int y = 0; y < height; ++y) {
+        auto* row = static_cast<uint32_t*>(GetLayeredImageScanLine(image, y));
+        for (int x = 0; x < width; ++x) row[x] = rows[y][x] == '#' ? 0x80402010u : 0x00FFFFFFu;
+    }
+    for (bool perPixelAlpha : {true, false}) {
+        SCOPED_TRACE(perPixelAlpha ? "alpha channel" : "colour key");
+        ASSERT_TRUE(SetLayeredImage(controller_, image, perPixelAlpha, 0x00FFFFFF, TRUE, 200));
+        HRGN region = CreateRectRgn(0, 0, 0, 0);
+        ASSERT_NE(ERROR, GetWindowRgn(window_.hwnd(), region));
+        for (int y = -1; y <= height; ++y)
+            for (int x = -1; x <= width; ++x) {
+                const bool inImage = x >= 0 && x < width && y >= 0 && y < height;
+                EXPECT_EQ(inImage && rows[y][x] == '#', PtInRegion(region, x, y) != 0) << "(" << x << ", " << y << ")";
+            }
+        DeleteObject(region);
+    }
+    CloseTalvoWindow(&controller_);
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(ERROR, GetWindowRgn(window_.hwnd(), region));
+    DeleteObject(region);
+}
+
+TEST_F(EmulatedScreenTest, StaysExactWhileMovedAndResized)
+{
+    HTALVOBITMAP ellipse = Keep(OpenEllipse(90, 70));
+    HTALVOBITMAP larger = Keep(OpenEllipse(130, 90));
+    ASSERT_TRUE(Show({ellipse, true, 0, false, 128}));
+    EXPECT_EQ(1, OffScreenMoves());
+    window_.Show();
+    ASSERT_TRUE(ScreenIsExact());
+
+    window_.messages.clear();
+    RECT r = WindowRect(window_.hwnd());
+    MoveWindow(window_.hwnd(), r.left + 37, r.top + 23, 90, 70, TRUE);
+    EXPECT_TRUE(ScreenIsExact()) << "after a move by (37, 23)";
+    MoveWindow(window_.hwnd(), r.left - 13, r.top + 23, 90, 70, TRUE);
+    EXPECT_TRUE(ScreenIsExact()) << "after a move by (-50, 0)";
+    MoveWindow(window_.hwnd(), r.left - 13, r.top + 23, 60, 50, TRUE);
+    EXPECT_TRUE(ScreenIsExact()) << "after shrinking the window";
+    ASSERT_TRUE(Show({larger, true, 0, false, 128}));
+    EXPECT_TRUE(ScreenIsExact()) << "after growing to a larger image";
+    EXPECT_EQ(0, OffScreenMoves()) << "only the first image moves the window away";
+    EXPECT_TRUE(EveryPositionChangeDropsOldBits());
+}
+
+TEST_F(EmulatedScreenTest, AChangeOfZOrderRefreshesOnceAndStaysExact)
+{
+    // A window of one colour overlapping the test window's lower right part.
+    const RECT otherRect = {150, 130, 260, 200};
+    const uint32_t otherColour = 0x00C03070;
+    HWND other = backdrop_.AddSolid(otherRect, otherColour);
+    ASSERT_NE(nullptr, other);
+    under_ = [&](int x, int y) { return Inside(otherRect, x, y) ? otherColour : PatternPixel(x, y, 0); };
+
+    HTALVOBITMAP demo = Keep(OpenDemoImage());
+    ASSERT_TRUE(Show({demo, false, 0x00FFFFFF, true, 100}));
+    window_.Show();
+    ASSERT_TRUE(ScreenIsExact());
+
+    // Wine restacks its X windows only for a window raised to the top, so
+    // every step raises one: the other window over the test window, the test
+    // window over it again, the test window while it is already on top.
+    struct Step {
+        const char* name;
+        HWND raised;
+        bool otherAbove;
+        int refreshes;  // the test window hears of its own reordering only
+    };
+    const Step steps[] = {
+        {"the other window put above", other, true, 0},
+        {"and below again", window_.hwnd(), false, 1},
+        {"HWND_TOP without a move while on top", window_.hwnd(), false, 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        window_.messages.clear();
+        SetWindowPos(step.raised, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        above_ = [&](int x, int y, uint32_t* colour) {
+            if (!step.otherAbove || !Inside(otherRect, x, y)) return false;
+            *colour = otherColour;
+            return true;
+        };
+        EXPECT_TRUE(ScreenIsExact());
+        EXPECT_EQ(step.refreshes, window_.Count(WM_TIMER, kTimer));
+        EXPECT_EQ(step.refreshes, OffScreenMoves()) << "a full recapture";
+        EXPECT_TRUE(EveryPositionChangeDropsOldBits());
+    }
+}
+
+TEST_F(EmulatedScreenTest, AnImageSetWhilePositionMessagesArriveIsShown)
+{
+    HTALVOBITMAP ellipse = Keep(OpenEllipse(90, 70));
+    HTALVOBITMAP opaque = Keep(OpenOpaque(70, 50));
+    ASSERT_TRUE(Show({ellipse, true, 0, false, 128}));
+    window_.Show();
+    ASSERT_TRUE(ScreenIsExact());
+
+    // The application answers a move with a new image, from inside the
+    // library's own handling of the move.
+    const Shown next = {opaque, false, 0, false, 100};
+    bool armed = true;
+    onMessage_ = [&](UINT message) {
+        if (message != WM_WINDOWPOSCHANGED || !armed) return;
+        armed = false;
+        EXPECT_TRUE(Show(next));
+    };
+    RECT r = WindowRect(window_.hwnd());
+    MoveWindow(window_.hwnd(), r.left + 30, r.top + 10, r.right - r.left, r.bottom - r.top, TRUE);
+    onMessage_ = nullptr;
+    ASSERT_FALSE(armed);
+    EXPECT_TRUE(ScreenIsExact());
+}
+
+TEST_F(EmulatedScreenTest, ClosedWhileItsRefreshIsPendingLeavesNoTimer)
+{
+    HTALVOBITMAP demo = Keep(OpenDemoImage());
+    ASSERT_TRUE(Show({demo, false, 0x00FFFFFF, true, 100}));
+    window_.Show();
+    ASSERT_TRUE(ScreenIsExact());
+
+    // Its own identifier without a pending reorder: one more refresh, harmless.
+    window_.messages.clear();
+    SendMessageA(window_.hwnd(), WM_TIMER, kTimer, 0);
+    EXPECT_EQ(1, OffScreenMoves());
+    EXPECT_TRUE(ScreenIsExact());
+
+    SetWindowPos(window_.hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    CloseTalvoWindow(&controller_);
+    window_.messages.clear();
+    orvane_test::PumpMessages(60);
+    EXPECT_EQ(0, window_.Count(WM_TIMER, kTimer));
+    // A late one reaches a window with no controller: nothing happens.
+    SendMessageA(window_.hwnd(), WM_TIMER, kTimer, 0);
+    EXPECT_EQ(0, OffScreenMoves());
+}
+
+}  // namespace
