@@ -6,6 +6,7 @@
 namespace orvane {
 namespace {
 
+// One masked compare; the rule sits in registers for the whole call.
 inline bool Visible(const uint8_t* row, int32_t x, VisibilityRule rule)
 {
     uint32_t pixel;
@@ -40,6 +41,7 @@ bool ScanRegionRuns(RectArray* rects, const PixelView& view, VisibilityRule rule
     if (capacity > RectArray::kMaxElements) return false;
     if (!rects->Create(static_cast<size_t>(capacity))) return false;
 
+    // The two header elements fit the capacity: these appends cannot fail.
     const RegionHeader header = {32, 1, 0, 0};
     Rect headerElement;
     std::memcpy(&headerElement, &header, sizeof headerElement);
