@@ -35,6 +35,18 @@ void SendMouse(DWORD flags, int x, int y)
     orvane_test::PumpMessages(60);
 }
 
+// keldra moves its window in its own process: its rectangle once it equals
+// `expected`, or the last one seen after two seconds.
+RECT RectSoon(HWND window, const RECT& expected)
+{
+    RECT rect = orvane_test::WindowRect(window);
+    for (int i = 0; i < 100 && !(rect == expected); ++i) {
+        orvane_test::PumpMessages(20);
+        rect = orvane_test::WindowRect(window);
+    }
+    return rect;
+}
+
 class KeldraTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -105,7 +117,7 @@ TEST_F(KeldraTest, ShowsItsWindowDragsItAndExitsWithZero)
     SendMouse(MOUSEEVENTF_LEFTDOWN, 75, 75);
     for (int step = 1; step <= 4; ++step) SendMouse(0, 75 + 25 * step, 75 + 25 * step);
     SendMouse(MOUSEEVENTF_LEFTUP, 175, 175);
-    EXPECT_EQ((RECT{100, 100, 200, 200}), orvane_test::WindowRect(window_));
+    EXPECT_EQ((RECT{100, 100, 200, 200}), RectSoon(window_, {100, 100, 200, 200}));
 
     // Moving without the button does not move the window.
     SendMouse(0, 150, 160);
@@ -117,7 +129,7 @@ TEST_F(KeldraTest, ShowsItsWindowDragsItAndExitsWithZero)
     SendMouse(MOUSEEVENTF_LEFTDOWN, 175, 175);
     SendMouse(0, 35, 35);
     SendMouse(MOUSEEVENTF_LEFTUP, 35, 35);
-    EXPECT_EQ((RECT{-40, -40, 60, 60}), orvane_test::WindowRect(window_));
+    EXPECT_EQ((RECT{-40, -40, 60, 60}), RectSoon(window_, {-40, -40, 60, 60}));
 
     ASSERT_TRUE(PostMessageA(window_, WM_CLOSE, 0, 0));
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process_.hProcess, 5000));
