@@ -14,6 +14,7 @@
 
 #include "orvane/api/orvane.h"
 #include "tests/support/emulated_binding.h"
+#include "tests/support/emulated_demo_image.h"
 #include "tests/support/emulated_screen.h"
 #include "tests/support/emulated_window.h"
 #include "tests/support/win_test_support.h"
@@ -21,6 +22,7 @@
 using orvane_test::BackdropThread;
 using orvane_test::EmulatedBinding;
 using orvane_test::HookedWindow;
+using orvane_test::OpenDemoImage;
 using orvane_test::PatternPixel;
 using orvane_test::RecordedMessage;
 
@@ -101,19 +103,6 @@ HTALVOBITMAP OpenEllipse(int width, int height)
             row[x] = a << 24 | r << 16 | g << 8 | b;
         }
     }
-    return image;
-}
-
-// keldra's image: a white square with a black outline top left, a grey one
-// bottom right, the rest as the new image came (black).
-HTALVOBITMAP OpenDemoImage()
-{
-    HTALVOBITMAP image = OpenTalvoBitmap(100, 100);
-    HDC dc = GetLayeredImageDeviceContextHandle(image);
-    Rectangle(dc, 0, 0, 50, 50);
-    SelectObject(dc, GetStockObject(GRAY_BRUSH));
-    Rectangle(dc, 50, 50, 100, 100);
-    GdiFlush();
     return image;
 }
 
@@ -202,24 +191,13 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
-    // Under Wine a window's leaving uncovers the screen asynchronously: the
-    // windows beneath get their pixels back only once their own thread has
-    // handled the X exposure, and until then the system holds no pending
-    // painting that anyone could force. A window system that repaints
-    // synchronously has this done when the move returns, and the refresh
-    // relies on it: so between the refresh's two moves the test waits until
-    // the screen no longer shows the window, before the library reads it.
+    // The refresh relies on a window system that repaints what a window
+    // uncovers by the time the move returns. Wine does that asynchronously
+    // (see WaitUntilScreenShows), so between the refresh's two moves the
+    // test waits until the screen no longer shows the window.
     void WaitUntilUncovered(const RECT& rect) const
     {
-        const int width = rect.right - rect.left;
-        for (DWORD start = GetTickCount(); GetTickCount() - start < 1000; Sleep(1)) {
-            const std::vector<uint32_t> screen = orvane_test::ReadScreen(rect);
-            bool uncovered = true;
-            for (size_t i = 0; i < screen.size() && uncovered; ++i)
-                uncovered = screen[i] == Behind(rect.left + static_cast<int>(i % width),
-                                                rect.top + static_cast<int>(i / width));
-            if (uncovered) return;
-        }
+        orvane_test::WaitUntilScreenShows(rect, [this](int x, int y) { return Behind(x, y); });
     }
 
     void AfterLibrary(UINT message, LPARAM lParam)

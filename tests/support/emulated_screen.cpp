@@ -1,6 +1,10 @@
 #include "tests/support/emulated_screen.h"
 
+#include <cstdlib>
 #include <new>
+#include <vector>
+
+#include "tests/support/win_test_support.h"
 
 namespace orvane_test {
 namespace {
@@ -15,11 +19,13 @@ enum Command : UINT {
     kQuit,
 };
 
+enum Picture { kPattern, kSolid, kGradient };
+
 struct AddRequest {
     RECT rect;
     int phase;
     uint32_t colour;
-    bool solid;
+    Picture picture;
 };
 
 // One backdrop window: its picture, made when the phase or colour is set.
@@ -28,7 +34,7 @@ struct BackdropWindow {
     RECT rect;
     int phase;
     uint32_t colour;
-    bool solid;
+    Picture picture;
     HDC dc = nullptr;
     HBITMAP bitmap = nullptr;
     HGDIOBJ previous = nullptr;
@@ -55,11 +61,12 @@ void MakePicture(BackdropWindow* backdrop)
     GetObjectA(backdrop->bitmap, sizeof section, &section);
     auto* pixels = static_cast<uint32_t*>(section.dsBm.bmBits);
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            pixels[y * width + x] = backdrop->solid
-                                        ? backdrop->colour
-                                        : PatternPixel(backdrop->rect.left + x, backdrop->rect.top + y,
-                                                       backdrop->phase);
+        for (int x = 0; x < width; ++x) {
+            const int sx = backdrop->rect.left + x, sy = backdrop->rect.top + y;
+            pixels[y * width + x] = backdrop->picture == kSolid      ? backdrop->colour
+                                    : backdrop->picture == kGradient ? GradientPixel(sx, sy)
+                                                                     : PatternPixel(sx, sy, backdrop->phase);
+        }
 }
 
 void ReleasePicture(BackdropWindow* backdrop)
@@ -122,6 +129,27 @@ uint32_t PatternPixel(int x, int y, int phase)
     return red << 16 | green << 8 | blue;
 }
 
+bool WaitUntilScreenShows(const RECT& rect, const std::function<uint32_t(int x, int y)>& expected,
+                          DWORD milliseconds)
+{
+    const int width = rect.right - rect.left;
+    for (DWORD start = GetTickCount();; Sleep(1)) {
+        const std::vector<uint32_t> screen = ReadScreen(rect);
+        bool shows = true;
+        for (size_t i = 0; i < screen.size() && shows; ++i)
+            shows = screen[i] == expected(rect.left + static_cast<int>(i % width), rect.top + static_cast<int>(i / width));
+        if (shows) return true;
+        if (GetTickCount() - start >= milliseconds) return false;
+    }
+}
+
+uint32_t GradientPixel(int x, int y)
+{
+    // Triangle waves: soft bands of colour that change everywhere.
+    auto wave = [](int v, int period) { return static_cast<uint32_t>(std::abs(v % period - period / 2) * 510 / period); };
+    return wave(x + 1000, 90) << 16 | wave(y + 1000, 70) << 8 | (64 + wave(x + y + 2000, 130) / 2);
+}
+
 BackdropThread::BackdropThread()
 {
     ready_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
@@ -178,7 +206,7 @@ LRESULT CALLBACK BackdropThread::ControlProc(HWND window, UINT message, WPARAM w
     case kAdd: {
         const auto* request = reinterpret_cast<const AddRequest*>(lParam);
         auto* backdrop = new (std::nothrow) BackdropWindow{&self->paints_, request->rect,
-                                                     request->phase, request->colour, request->solid};
+                                                     request->phase, request->colour, request->picture};
         if (!backdrop) return 0;
         MakePicture(backdrop);
         const RECT& r = request->rect;
@@ -216,15 +244,17 @@ LRESULT CALLBACK BackdropThread::ControlProc(HWND window, UINT message, WPARAM w
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-HWND BackdropThread::Add(const RECT& rect, int phase, uint32_t colour, bool solid)
+HWND BackdropThread::Add(const RECT& rect, int phase, uint32_t colour, int picture)
 {
-    AddRequest request = {rect, phase, colour, solid};
+    AddRequest request = {rect, phase, colour, static_cast<Picture>(picture)};
     return reinterpret_cast<HWND>(SendMessageA(control_, kAdd, 0, reinterpret_cast<LPARAM>(&request)));
 }
 
-HWND BackdropThread::AddPattern(const RECT& rect, int phase) { return Add(rect, phase, 0, false); }
+HWND BackdropThread::AddPattern(const RECT& rect, int phase) { return Add(rect, phase, 0, kPattern); }
 
-HWND BackdropThread::AddSolid(const RECT& rect, uint32_t colour) { return Add(rect, 0, colour, true); }
+HWND BackdropThread::AddSolid(const RECT& rect, uint32_t colour) { return Add(rect, 0, colour, kSolid); }
+
+HWND BackdropThread::AddGradient(const RECT& rect) { return Add(rect, 0, 0, kGradient); }
 
 void BackdropThread::SetPhase(HWND window, int phase, bool paintNow)
 {

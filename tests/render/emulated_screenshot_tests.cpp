@@ -1,0 +1,102 @@
+// keldra's window over the same background twice: composed by the system (the
+// layered path, under the X compositor) and composed by the library (the
+// emulated path). Both pictures are saved beside the test as layered.png and
+// emulated.png, and they must agree within 3 per channel at every pixel: the
+// system rounds its own way.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "orvane/api/orvane.h"
+#include "tests/support/emulated_binding.h"
+#include "tests/support/emulated_demo_image.h"
+#include "tests/support/emulated_png.h"
+#include "tests/support/emulated_screen.h"
+#include "tests/support/emulated_window.h"
+#include "tests/support/win_test_support.h"
+
+using orvane_test::GradientPixel;
+
+namespace {
+
+const RECT kWindow = {200, 150, 300, 250};
+const RECT kShot = {180, 130, 320, 270};  // the window and some of what lies around it
+constexpr int kShotWidth = 140, kShotHeight = 140;
+
+struct Shown {
+    HTALVOWINDOW controller = nullptr;
+};
+
+bool Forward(void* context, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    auto* shown = static_cast<Shown*>(context);
+    const bool handled = UpdateTalvoWindow(shown->controller, message, wParam, lParam, result) != 0;
+    // Between the two moves of a refresh, wait for the screen to be
+    // uncovered, as a synchronous window system would have it (see
+    // WaitUntilScreenShows).
+    const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
+    if (message == WM_WINDOWPOSCHANGED && pos->x == -9999 && pos->y == -9999)
+        orvane_test::WaitUntilScreenShows(kWindow, [](int x, int y) { return GradientPixel(x, y); });
+    return handled;
+}
+
+// The screen around keldra's window, shown on the chosen path.
+std::vector<uint32_t> ShowDemo(bool emulated)
+{
+    orvane_test::HookedWindow window(kWindow);
+    Shown shown;
+    {
+        std::unique_ptr<orvane_test::EmulatedBinding> binding;
+        if (emulated) binding.reset(new orvane_test::EmulatedBinding);
+        shown.controller = OpenTalvoWindow(window.hwnd(), 123);
+    }
+    const bool layered = (GetWindowLongA(window.hwnd(), GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
+    EXPECT_EQ(!emulated, layered);
+    window.SetHook(&Forward, &shown);
+    HTALVOBITMAP image = orvane_test::OpenDemoImage();
+    EXPECT_TRUE(SetLayeredImage(shown.controller, image, FALSE, 0x00FFFFFF, TRUE, 100));
+    window.Show();
+    orvane_test::PumpMessages(400);  // painting, refresh and the compositor
+    std::vector<uint32_t> screen = orvane_test::ReadScreen(kShot);
+    window.SetHook(nullptr, nullptr);
+    CloseTalvoWindow(&shown.controller);
+    CloseTalvoBitmap(&image);
+    return screen;
+}
+
+int Channel(uint32_t pixel, int shift) { return static_cast<int>(pixel >> shift & 0xFF); }
+
+TEST(EmulatedScreenshot, AgreesWithTheSystemsCompositionWithin3)
+{
+    orvane_test::BackdropThread backdrop;
+    ASSERT_NE(nullptr, backdrop.AddGradient(RECT{0, 0, 640, 480}));
+    orvane_test::PumpMessages(200);
+
+    const std::vector<uint32_t> layered = ShowDemo(false);
+    orvane_test::PumpMessages(200);
+    const std::vector<uint32_t> emulated = ShowDemo(true);
+    EXPECT_TRUE(orvane_test::WritePng("layered.png", kShotWidth, kShotHeight, layered, 2));
+    EXPECT_TRUE(orvane_test::WritePng("emulated.png", kShotWidth, kShotHeight, emulated, 2));
+
+    // Not agreement by absence: the window shows in both.
+    int windowPixels = 0;
+    for (int y = 0; y < kShotHeight; ++y)
+        for (int x = 0; x < kShotWidth; ++x) {
+            const size_t i = static_cast<size_t>(y) * kShotWidth + x;
+            windowPixels += emulated[i] != GradientPixel(kShot.left + x, kShot.top + y);
+            for (int shift : {0, 8, 16})
+                ASSERT_LE(std::abs(Channel(layered[i], shift) - Channel(emulated[i], shift)), 3)
+                    << "screen (" << kShot.left + x << ", " << kShot.top + y << "): layered " << std::hex
+                    << layered[i] << ", emulated " << emulated[i];
+        }
+    // Three quarters of the window are not white: 7500 pixels blended, less
+    // a few that happen to land on their own pattern value.
+    EXPECT_GT(windowPixels, 7000);
+}
+
+}  // namespace
