@@ -1,7 +1,9 @@
 // Host benchmark of the compositor's three blends on 1920x1080 32-bit frames,
 // against pixman doing the same work in the same process and against the
-// memory ceiling (read two frames, write one). Prints each case's throughput
-// and its ratios to pixman and to the ceiling.
+// memory ceiling (read two frames, write one). Every iteration starts with
+// the caches flushed, as a compositor's frames of that size come from
+// memory. Prints each case's throughput and its ratios to pixman and to the
+// ceiling.
 //
 // Run through scripts/bench.sh; Google Benchmark flags pass through.
 #include <benchmark/benchmark.h>
@@ -28,7 +30,16 @@ struct Frames {
     Frame background;
     Frame destination;
     Frame pixmanDestination;  // pixman blends in place, over its own copy
+    CacheFlusher flusher;
 };
+
+// Every iteration starts with its frames in memory, outside the timing.
+void StartFromMemory(benchmark::State& state, Frames* f)
+{
+    state.PauseTiming();
+    benchmark::DoNotOptimize(f->flusher.Flush());
+    state.ResumeTiming();
+}
 
 struct Case {
     const char* key;
@@ -68,6 +79,7 @@ void RunOrvane(benchmark::State& state, Frames* f, const Case* c, BlendEngine en
     const PixelView sourceView = source.View(c->sourceFormat);
     const PixelView background = f->background.View(Rgb32);
     for (auto _ : state) {
+        StartFromMemory(state, f);
         BlendWith(engine, destination, sourceView, {0, 0}, background, {0, 0}, c->alpha);
         benchmark::ClobberMemory();
     }
@@ -92,6 +104,7 @@ void RunPixman(benchmark::State& state, Frames* f, const Case* c)
         state.SkipWithError("pixman could not make its images");
     } else {
         for (auto _ : state) {
+            StartFromMemory(state, f);
             pixman_image_composite32(PIXMAN_OP_OVER, src, mask, dst, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
             benchmark::ClobberMemory();
         }
@@ -102,11 +115,11 @@ void RunPixman(benchmark::State& state, Frames* f, const Case* c)
     if (src != nullptr) pixman_image_unref(src);
 }
 
-template <bool kStream>
-void RunCeiling(benchmark::State& state, Frames* f)
+void RunCeiling(benchmark::State& state, Frames* f, CopyLoop copy)
 {
     for (auto _ : state) {
-        CopyCeiling<kStream>(f->premultiplied, f->background, f->destination);
+        StartFromMemory(state, f);
+        copy.run(f->premultiplied, f->background, f->destination);
         benchmark::ClobberMemory();
     }
     Count(state);
@@ -145,24 +158,27 @@ private:
 
 void PrintRatios(const RatioReporter& reporter, const std::vector<BlendEngine>& engines)
 {
-    // The ceiling is the faster of the two copy loops: the blends stream
-    // large areas, so the streaming copy is the fair bound for them.
-    const double ordinary = reporter.Rate("ceiling/copy");
-    const double streaming = reporter.Rate("ceiling/copy-streaming");
-    const double ceiling = std::max(ordinary, streaming);
-    std::printf(
-        "\nmemory ceiling (read 2 frames, write 1): ordinary stores %.3f, streaming stores %.3f Gpixel/s\n",
-        ordinary / 1e9, streaming / 1e9);
-    std::printf("%-40s %-7s %12s %12s %10s %11s\n", "case", "engine", "orvane Gpx/s", "pixman Gpx/s",
-                "vs pixman", "vs ceiling");
+    // The ceiling is the fastest copy loop: the blends stream large areas,
+    // so a streaming copy is the fair bound for them. The fastest copy with
+    // ordinary stores is shown beside it, the bound for smaller areas.
+    double ceiling = 0.0;
+    double ordinary = 0.0;
+    std::printf("\nmemory ceiling (read 2 frames, write 1), Gpixel/s:");
+    for (const CopyLoop& copy : CopyLoops()) {
+        const double rate = reporter.Rate(std::string("ceiling/") + copy.name);
+        std::printf(" %s %.3f", copy.name, rate / 1e9);
+        ceiling = std::max(ceiling, rate);
+        if (std::strstr(copy.name, "streaming") == nullptr) ordinary = std::max(ordinary, rate);
+    }
+    std::printf("\n%-38s %-6s %13s %13s %10s %11s %12s\n", "case", "engine", "orvane Gpx/s", "pixman Gpx/s",
+                "vs pixman", "vs ceiling", "vs ordinary");
     for (const Case& c : kCases) {
         const double pixman = reporter.Rate(std::string("pixman/") + c.key);
         for (BlendEngine engine : engines) {
             const double orvane = reporter.Rate(std::string("orvane-") + EngineKey(engine) + "/" + c.key);
-            if (orvane == 0.0) continue;
-            std::printf("%-40s %-7s %12.3f %12.3f %9.2fx %11.2f\n", c.title, EngineKey(engine), orvane / 1e9,
-                        pixman / 1e9, pixman > 0 ? orvane / pixman : 0.0,
-                        ceiling > 0 ? orvane / ceiling : 0.0);
+            if (orvane == 0.0 || pixman == 0.0 || ceiling == 0.0 || ordinary == 0.0) continue;
+            std::printf("%-38s %-6s %13.3f %13.3f %9.2fx %11.2f %12.2f\n", c.title, EngineKey(engine),
+                        orvane / 1e9, pixman / 1e9, orvane / pixman, orvane / ceiling, orvane / ordinary);
         }
     }
     std::printf("targets: at least 1.20x pixman and 0.85 of the ceiling for the fastest engine (%s)\n",
@@ -180,14 +196,15 @@ int main(int argc, char** argv)
 
     Frames* frames = new (std::nothrow) Frames;
     if (frames == nullptr || !frames->premultiplied.ok() || !frames->opaque.ok() ||
-        !frames->background.ok() || !frames->destination.ok() || !frames->pixmanDestination.ok()) {
+        !frames->background.ok() || !frames->destination.ok() || !frames->pixmanDestination.ok() ||
+        !frames->flusher.ok()) {
         std::fprintf(stderr, "out of memory for the frames\n");
         return 1;
     }
     FillPremultiplied(frames->premultiplied, 0x1234567);
     FillOpaque(frames->opaque, 0x89ABCDE);
     FillOpaque(frames->background, 0x2468ACE);
-    std::memcpy(frames->pixmanDestination.bits(), frames->background.bits(), kPixels * 4);
+    std::memcpy(frames->pixmanDestination.bits(), frames->background.bits(), size_t{kPixels} * 4);
 
     // Fastest engine first: it is the one PixelView::Blend runs.
     std::vector<BlendEngine> engines = {FastestBlendEngine()};
@@ -195,9 +212,10 @@ int main(int argc, char** argv)
         if (e != engines[0] && BlendEngineAvailable(e)) engines.push_back(e);
     }
 
-    benchmark::RegisterBenchmark("ceiling/copy", RunCeiling<false>, frames)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("ceiling/copy-streaming", RunCeiling<true>, frames)
-        ->Unit(benchmark::kMillisecond);
+    for (const CopyLoop& copy : CopyLoops()) {
+        benchmark::RegisterBenchmark((std::string("ceiling/") + copy.name).c_str(), RunCeiling, frames, copy)
+            ->Unit(benchmark::kMillisecond);
+    }
     for (const Case& c : kCases) {
         benchmark::RegisterBenchmark((std::string("pixman/") + c.key).c_str(), RunPixman, frames, &c)
             ->Unit(benchmark::kMillisecond);

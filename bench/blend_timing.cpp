@@ -1,12 +1,15 @@
 // Target timing of the compositor's three blends on 1920x1080 32-bit frames,
 // for the i686 build under Wine: each engine's throughput and its ratio to
 // the memory ceiling (read two frames, write one) measured in the same run.
-// A plain timing loop: the median of many frames, rounds interleaved so that
-// a slow spell of the machine hits every case alike.
+// A plain timing loop: the median of many frames, each started with the
+// caches flushed (a compositor's frames of that size come from memory), and
+// rounds interleaved so that a slow spell of the machine hits every case
+// alike.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -44,11 +47,15 @@ struct Frames {
     Frame opaque;
     Frame background;
     Frame destination;
+    CacheFlusher flusher;
 };
 
+// The time `work` takes, started with the frames in memory.
 template <typename Work>
-double Seconds(Work work)
+double Seconds(Frames* f, Work work)
 {
+    volatile uint32_t sink = f->flusher.Flush();
+    (void)sink;
     const auto start = std::chrono::steady_clock::now();
     work();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -64,7 +71,7 @@ int Run(int rounds)
 {
     Frames* f = new (std::nothrow) Frames;
     if (f == nullptr || !f->premultiplied.ok() || !f->opaque.ok() || !f->background.ok() ||
-        !f->destination.ok()) {
+        !f->destination.ok() || !f->flusher.ok()) {
         std::fprintf(stderr, "out of memory for the frames\n");
         delete f;
         return 1;
@@ -80,14 +87,15 @@ int Run(int rounds)
     const PixelView destination = f->destination.View(Rgb32);
     const PixelView background = f->background.View(Rgb32);
 
-    std::vector<double> ordinary;
-    std::vector<double> streaming;
+    const double pixels = static_cast<double>(kPixels);
+    const std::vector<CopyLoop> copies = CopyLoops();
+    std::vector<std::vector<double>> copy(copies.size());
     std::vector<std::vector<double>> blend(3 * engines.size());
     for (int round = 0; round < rounds; ++round) {
-        ordinary.push_back(
-            Seconds([&] { CopyCeiling<false>(f->premultiplied, f->background, f->destination); }));
-        streaming.push_back(
-            Seconds([&] { CopyCeiling<true>(f->premultiplied, f->background, f->destination); }));
+        for (size_t i = 0; i < copies.size(); ++i) {
+            copy[i].push_back(
+                Seconds(f, [&] { copies[i].run(f->premultiplied, f->background, f->destination); }));
+        }
         for (size_t c = 0; c < 3; ++c) {
             const Case& k = kCases[c];
             const PixelView source =
@@ -95,27 +103,32 @@ int Run(int rounds)
             for (size_t e = 0; e < engines.size(); ++e) {
                 // The plain loop is slow and only for orientation: every fourth round.
                 if (engines[e] == BlendEngine::Plain && round % 4 != 0) continue;
-                blend[c * engines.size() + e].push_back(Seconds([&] {
+                blend[c * engines.size() + e].push_back(Seconds(f, [&] {
                     BlendWith(engines[e], destination, source, {0, 0}, background, {0, 0}, k.alpha);
                 }));
             }
         }
     }
 
-    const double pixels = static_cast<double>(kPixels);
-    const double ordinaryRate = pixels / Median(ordinary);
-    const double streamingRate = pixels / Median(streaming);
-    const double ceiling = std::max(ordinaryRate, streamingRate);
+    // The ceiling is the fastest copy loop; the ordinary-store one is shown
+    // beside it, as the bound for areas too small to stream.
     std::printf("1920x1080, %d rounds, medians; fastest engine: %s\n", rounds,
                 EngineKey(FastestBlendEngine()));
-    std::printf(
-        "memory ceiling (read 2 frames, write 1): ordinary stores %.3f, streaming stores %.3f Gpixel/s\n",
-        ordinaryRate / 1e9, streamingRate / 1e9);
-    std::printf("%-40s %-7s %12s %11s %13s\n", "case", "engine", "Gpixel/s", "vs ceiling", "vs ordinary");
+    std::printf("memory ceiling (read 2 frames, write 1), Gpixel/s:");
+    double ceiling = 0.0;
+    double ordinaryRate = 0.0;
+    for (size_t i = 0; i < copies.size(); ++i) {
+        const double rate = pixels / Median(copy[i]);
+        std::printf(" %s %.3f", copies[i].name, rate / 1e9);
+        ceiling = std::max(ceiling, rate);
+        if (std::strstr(copies[i].name, "streaming") == nullptr) ordinaryRate = std::max(ordinaryRate, rate);
+    }
+    std::printf("\n");
+    std::printf("%-38s %-6s %12s %11s %12s\n", "case", "engine", "Gpixel/s", "vs ceiling", "vs ordinary");
     for (size_t c = 0; c < 3; ++c) {
         for (size_t e = 0; e < engines.size(); ++e) {
             const double rate = pixels / Median(blend[c * engines.size() + e]);
-            std::printf("%-40s %-7s %12.3f %11.2f %13.2f\n", kCases[c].title, EngineKey(engines[e]),
+            std::printf("%-38s %-6s %12.3f %11.2f %12.2f\n", kCases[c].title, EngineKey(engines[e]),
                         rate / 1e9, rate / ceiling, rate / ordinaryRate);
         }
     }

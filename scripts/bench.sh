@@ -21,9 +21,11 @@ if [ "$which" != target ]; then
         -DORVANE_BENCH=ON -DORVANE_TESTS=OFF -DORVANE_SANITIZE=OFF >/dev/null
   cmake --build "$root/build/bench-host" -j "$jobs" --target blend_bench >/dev/null
   # Repetitions in random order, so that each case's median spans the same
-  # stretch of time as the others' (the machine's load drifts).
-  "$root/build/bench-host/bench/blend_bench" --benchmark_repetitions=12 \
-      --benchmark_enable_random_interleaving=true --benchmark_min_time=0.1 \
+  # stretch of time as the others' (the machine's load drifts). Debian's
+  # libbenchmark warns that it was built as DEBUG: that is the library's own
+  # bookkeeping, outside the timed loops.
+  "$root/build/bench-host/bench/blend_bench" --benchmark_repetitions=8 \
+      --benchmark_enable_random_interleaving=true --benchmark_min_time=0.05 \
       --benchmark_report_aggregates_only=true "$@"
 fi
 

@@ -25,12 +25,20 @@ struct BlendArea {
 // One loop: walks every row and pixel of the area with one operation.
 using BlendLoop = void (*)(const BlendArea& area, uint8_t alpha);
 
-// From this many pixels on, the SIMD loops write with streaming stores. The
-// three frames of such a blend (12 MB and more) outgrow a typical cache, and
-// streaming saves reading each destination line before overwriting it, a
-// quarter of the memory traffic. Smaller areas, likely still in the cache
-// and read again soon, are written as usual.
+// From this many pixels on, the SIMD loops treat an area as coming from
+// memory: the three frames of such a blend (12 MB and more) outgrow a typical
+// cache. They write it with streaming stores, which save reading each
+// destination line before overwriting it (a quarter of the memory traffic),
+// and prefetch source and background, since the loads of a blend, spread
+// over its arithmetic, keep too few lines in flight to cover the memory's
+// latency. Smaller areas, likely still in the cache and read again soon, are
+// written as usual.
 constexpr int64_t kStreamingPixels = int64_t{1} << 20;
+
+// How far ahead of the pixels in work the large-area loops prefetch: a page,
+// where the processor's own prefetcher, which stays inside a page, does not
+// reach. On 1080p frames from memory 4 KB was clearly best of 0.5 to 8 KB.
+constexpr uintptr_t kPrefetchBytes = 4096;
 
 // Streaming stores need aligned vectors; a destination whose pixels are not
 // 4-byte aligned can never reach that alignment and is written as usual.

@@ -128,10 +128,35 @@ inline void PlainPixels(uint8_t* d, const uint8_t* s, const uint8_t* b, int32_t 
     }
 }
 
-// kStream: the vectors go out with streaming stores, which need the
+// The line kPrefetchBytes after `at`, asked for early. Integer arithmetic:
+// the address may lie past the view, where a prefetch does no harm.
+ORVANE_SSE2 void Prefetch(const uint8_t* at)
+{
+    _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(at) + kPrefetchBytes),
+                 _MM_HINT_T0);
+}
+
+// The 4 pixels from `column` on.
+template <bool kLarge, typename Operation>
+ORVANE_SSE2 void BlendVector(const Operation& operation, uint8_t* destinationRow, const uint8_t* sourceRow,
+                             const uint8_t* backgroundRow, int32_t column)
+{
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sourceRow + 4 * column));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(backgroundRow + 4 * column));
+    __m128i* d = reinterpret_cast<__m128i*>(destinationRow + 4 * column);
+    if constexpr (kLarge) {
+        _mm_stream_si128(d, operation(s, b));
+    } else {
+        _mm_storeu_si128(d, operation(s, b));
+    }
+}
+
+// kLarge: an area that comes from memory, not from the cache (see
+// WritesStreaming). Its vectors go out with streaming stores, which need the
 // destination aligned to 16 bytes, so each row starts with plain pixels up
-// to that boundary.
-template <typename Operation, bool kStream>
+// to that boundary; and each 64-byte line of source and background is
+// prefetched kPrefetchBytes ahead.
+template <typename Operation, bool kLarge>
 ORVANE_SSE2_LOOP void Sse2Rows(const BlendArea& area, uint8_t alpha)
 {
     const Operation operation(alpha);
@@ -140,29 +165,31 @@ ORVANE_SSE2_LOOP void Sse2Rows(const BlendArea& area, uint8_t alpha)
     const uint8_t* backgroundRow = area.background;
     for (int32_t row = 0; row < area.rows; ++row) {
         int32_t column = 0;
-        if constexpr (kStream) {
+        if constexpr (kLarge) {
             const uintptr_t toBoundary = (0u - reinterpret_cast<uintptr_t>(destinationRow)) % 16 / 4;
             column = toBoundary < static_cast<uintptr_t>(area.columns) ? static_cast<int32_t>(toBoundary)
                                                                        : area.columns;
             PlainPixels<Operation>(destinationRow, sourceRow, backgroundRow, 0, column, alpha);
+            const int32_t lineEnd = column + ((area.columns - column) & ~15);
+            for (; column < lineEnd; column += 16) {
+                Prefetch(sourceRow + 4 * column);
+                Prefetch(backgroundRow + 4 * column);
+                BlendVector<kLarge>(operation, destinationRow, sourceRow, backgroundRow, column);
+                BlendVector<kLarge>(operation, destinationRow, sourceRow, backgroundRow, column + 4);
+                BlendVector<kLarge>(operation, destinationRow, sourceRow, backgroundRow, column + 8);
+                BlendVector<kLarge>(operation, destinationRow, sourceRow, backgroundRow, column + 12);
+            }
         }
         const int32_t vectorEnd = column + ((area.columns - column) & ~3);
         for (; column < vectorEnd; column += 4) {
-            const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sourceRow + 4 * column));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(backgroundRow + 4 * column));
-            __m128i* d = reinterpret_cast<__m128i*>(destinationRow + 4 * column);
-            if constexpr (kStream) {
-                _mm_stream_si128(d, operation(s, b));
-            } else {
-                _mm_storeu_si128(d, operation(s, b));
-            }
+            BlendVector<kLarge>(operation, destinationRow, sourceRow, backgroundRow, column);
         }
         PlainPixels<Operation>(destinationRow, sourceRow, backgroundRow, column, area.columns, alpha);
         destinationRow += area.destinationStride;
         sourceRow += area.sourceStride;
         backgroundRow += area.backgroundStride;
     }
-    if constexpr (kStream) _mm_sfence();
+    if constexpr (kLarge) _mm_sfence();
 }
 
 template <typename Operation>

@@ -42,6 +42,29 @@ TEST(BlendDispatch, UnknownFormatIsRefusedBeforeAnyPixelIsTouched)
     }
 }
 
+TEST(BlendDispatch, EmptyOrNegativeSizesTouchNothing)
+{
+    // No pixel memory at all again: an empty area must not reach any view.
+    const PixelView valid = {4, 4, 16, nullptr, Rgb32};
+    const PixelView empties[] = {
+        {0, 4, 16, nullptr, Rgb32},
+        {4, 0, 16, nullptr, Rgb565},
+        {-5, 4, 16, nullptr, Argb32Premultiplied},
+        {4, INT32_MIN, 16, nullptr, Rgb32},
+    };
+    for (BlendEngine engine : AvailableEngines()) {
+        for (const PixelView& empty : empties) {
+            for (int alpha : {255, 7}) {
+                const uint8_t a = static_cast<uint8_t>(alpha);
+                EXPECT_TRUE(BlendWith(engine, empty, valid, {0, 0}, valid, {0, 0}, a));
+                EXPECT_TRUE(BlendWith(engine, valid, empty, {0, 0}, valid, {0, 0}, a));
+                EXPECT_TRUE(BlendWith(engine, valid, valid, {0, 0}, empty, {0, 0}, a));
+                EXPECT_TRUE(BlendWith(engine, valid, valid, {INT32_MIN, 0}, valid, {0, INT32_MAX}, a));
+            }
+        }
+    }
+}
+
 // A pixel that tells where it came from: its position in its own view.
 uint32_t Tag(int32_t x, int32_t y)
 {
