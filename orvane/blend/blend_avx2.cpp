@@ -153,7 +153,7 @@ ORVANE_AVX2 void BlendVector(const Operation& operation, uint8_t* destinationRow
 }
 
 // kLarge: an area that comes from memory, not from the cache (see
-// WritesStreaming). Its vectors go out with streaming stores, which need the
+// IsLargeArea). Its vectors go out with streaming stores, which need the
 // destination aligned to 32 bytes, so each row starts with plain pixels up
 // to that boundary; and each 64-byte line of source and background is
 // prefetched kPrefetchBytes ahead.
@@ -167,6 +167,7 @@ ORVANE_AVX2_LOOP void Avx2Rows(const BlendArea& area, uint8_t alpha)
     for (int32_t row = 0; row < area.rows; ++row) {
         int32_t column = 0;
         if constexpr (kLarge) {
+            // pixels to the next 32-byte boundary: (32 - address % 32) % 32 / 4
             const uintptr_t toBoundary = (0u - reinterpret_cast<uintptr_t>(destinationRow)) % 32 / 4;
             column = toBoundary < static_cast<uintptr_t>(area.columns) ? static_cast<int32_t>(toBoundary)
                                                                        : area.columns;
@@ -194,7 +195,7 @@ ORVANE_AVX2_LOOP void Avx2Rows(const BlendArea& area, uint8_t alpha)
 template <typename Operation>
 void Avx2Loop(const BlendArea& area, uint8_t alpha)
 {
-    if (WritesStreaming(area)) {
+    if (IsLargeArea(area)) {
         Avx2Rows<Operation, true>(area, alpha);
     } else {
         Avx2Rows<Operation, false>(area, alpha);

@@ -33,18 +33,19 @@ using BlendLoop = void (*)(const BlendArea& area, uint8_t alpha);
 // over its arithmetic, keep too few lines in flight to cover the memory's
 // latency. Smaller areas, likely still in the cache and read again soon, are
 // written as usual.
-constexpr int64_t kStreamingPixels = int64_t{1} << 20;
+constexpr int64_t kLargeAreaPixels = int64_t{1} << 20;
 
 // How far ahead of the pixels in work the large-area loops prefetch: a page,
 // where the processor's own prefetcher, which stays inside a page, does not
 // reach. On 1080p frames from memory 4 KB was clearly best of 0.5 to 8 KB.
 constexpr uintptr_t kPrefetchBytes = 4096;
 
-// Streaming stores need aligned vectors; a destination whose pixels are not
-// 4-byte aligned can never reach that alignment and is written as usual.
-inline bool WritesStreaming(const BlendArea& area)
+// Whether the SIMD loops stream and prefetch this area. Streaming stores need
+// aligned vectors; a destination whose pixels are not 4-byte aligned can
+// never reach that alignment and is written as usual.
+inline bool IsLargeArea(const BlendArea& area)
 {
-    return int64_t{area.rows} * area.columns >= kStreamingPixels &&
+    return int64_t{area.rows} * area.columns >= kLargeAreaPixels &&
            reinterpret_cast<uintptr_t>(area.destination) % 4 == 0 && area.destinationStride % 4 == 0;
 }
 

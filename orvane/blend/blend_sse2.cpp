@@ -152,7 +152,7 @@ ORVANE_SSE2 void BlendVector(const Operation& operation, uint8_t* destinationRow
 }
 
 // kLarge: an area that comes from memory, not from the cache (see
-// WritesStreaming). Its vectors go out with streaming stores, which need the
+// IsLargeArea). Its vectors go out with streaming stores, which need the
 // destination aligned to 16 bytes, so each row starts with plain pixels up
 // to that boundary; and each 64-byte line of source and background is
 // prefetched kPrefetchBytes ahead.
@@ -166,6 +166,7 @@ ORVANE_SSE2_LOOP void Sse2Rows(const BlendArea& area, uint8_t alpha)
     for (int32_t row = 0; row < area.rows; ++row) {
         int32_t column = 0;
         if constexpr (kLarge) {
+            // pixels to the next 16-byte boundary: (16 - address % 16) % 16 / 4
             const uintptr_t toBoundary = (0u - reinterpret_cast<uintptr_t>(destinationRow)) % 16 / 4;
             column = toBoundary < static_cast<uintptr_t>(area.columns) ? static_cast<int32_t>(toBoundary)
                                                                        : area.columns;
@@ -195,7 +196,7 @@ ORVANE_SSE2_LOOP void Sse2Rows(const BlendArea& area, uint8_t alpha)
 template <typename Operation>
 void Sse2Loop(const BlendArea& area, uint8_t alpha)
 {
-    if (WritesStreaming(area)) {
+    if (IsLargeArea(area)) {
         Sse2Rows<Operation, true>(area, alpha);
     } else {
         Sse2Rows<Operation, false>(area, alpha);

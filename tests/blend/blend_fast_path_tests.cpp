@@ -161,7 +161,7 @@ TEST(BlendFastPath, SimdLoopsEqualThePlainLoopOnRandomWords)
             batch.destinationFormat = n % 2 ? Argb32Premultiplied : Rgb32;
             batch.backgroundFormat = n / 2 % 2 ? Argb32Premultiplied : Rgb32;
             batch.alpha = fc.faded ? fadedAlphas[n] : static_cast<uint8_t>(255);
-            ASSERT_GE(int64_t{batch.height} * batch.columns, kStreamingPixels);
+            ASSERT_GE(int64_t{batch.height} * batch.columns, kLargeAreaPixels);
             const std::string failure = CompareEngines(fc, batch, fast, words);
             ASSERT_EQ(failure, "");
             streamed += static_cast<uint64_t>(batch.height) * batch.columns;
