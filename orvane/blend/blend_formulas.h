@@ -11,15 +11,15 @@
 
 namespace orvane {
 
-// A 5-6-5 pixel as a colour word: each field in the top bits of its byte,
-// the low bits 0. Widen565(0xFFFF) is 0x00F8FCF8, not white.
+// A 5-6-5 pixel as a colour word: red * 8, green * 4, blue * 8, each field in
+// the top bits of its byte. Widen565(0xFFFF) is 0x00F8FCF8, not white.
 constexpr uint32_t Widen565(uint32_t p)
 {
     return ((p & 0xF800u) << 8) | ((p & 0x07E0u) << 5) | ((p & 0x001Fu) << 3);
 }
 
-// A colour word as a 5-6-5 pixel: the top 5, 6 and 5 bits of red, green and
-// blue, the rest truncated; the alpha byte is ignored.
+// A colour word as a 5-6-5 pixel: red / 8, green / 4, blue / 8, truncated
+// (the top 5, 6 and 5 bits of each byte); the alpha byte is ignored.
 constexpr uint16_t Narrow565(uint32_t c)
 {
     return static_cast<uint16_t>(((c >> 8) & 0xF800u) | ((c >> 5) & 0x07E0u) | ((c >> 3) & 0x001Fu));
