@@ -4,6 +4,8 @@
 // the strips the old rectangle did not cover are read from the screen.
 #include "orvane/render/emulated_renderer.h"
 
+#include <cstdint>
+
 #include "orvane/shape/window_stack.h"
 
 namespace orvane {
@@ -17,6 +19,15 @@ void CopyStripFromScreen(const WindowStack& stack, HDC screen, HDC target, const
     stack.RepaintRect(strip);
     BitBlt(target, strip.left - newRect.left, strip.top - newRect.top, strip.right - strip.left,
            strip.bottom - strip.top, screen, strip.left, strip.top, SRCCOPY);
+}
+
+// Coordinates no screen reaches (a hand-made position message may carry
+// them); within these every size and offset below fits in 32 bits.
+bool OnAnyScreen(const Rect& r)
+{
+    const int32_t limit = 1 << 29;
+    return r.left > -limit && r.left < limit && r.top > -limit && r.top < limit && r.right > -limit &&
+           r.right < limit && r.bottom > -limit && r.bottom < limit;
 }
 
 int Smaller(int a, int b) { return a < b ? a : b; }
@@ -35,8 +46,15 @@ void EmulatedRenderer::CaptureBackground(Rect newRect)
     // discarded by the Create below.
     background.Swap(spare);
     const Rect old = capturedRect;
-    background.Create(screen, 32, newRect.right - newRect.left, newRect.bottom - newRect.top);
+    const bool onScreen = OnAnyScreen(newRect);
+    background.Create(screen, 32, onScreen ? newRect.right - newRect.left : 0,
+                      onScreen ? newRect.bottom - newRect.top : 0);
     capturedRect = newRect;
+    if (!onScreen) {
+        // Nothing there to copy, and the offsets into it would overflow.
+        ReleaseDC(desktop, screen);
+        return;
+    }
 
     {
         WindowStack stack;  // one snapshot serves every strip of this capture

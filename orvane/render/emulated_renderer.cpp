@@ -1,5 +1,7 @@
 #include "orvane/render/emulated_renderer.h"
 
+#include <cstdint>
+
 #include "orvane/shape/image_region.h"
 
 namespace orvane {
@@ -10,6 +12,11 @@ Rect WindowRect(HWND window)
     RECT r = {0, 0, 0, 0};
     GetWindowRect(window, &r);
     return Rect{r.left, r.top, r.right, r.bottom};
+}
+
+int32_t Clamp32(int64_t value)
+{
+    return value < INT32_MIN ? INT32_MIN : value > INT32_MAX ? INT32_MAX : static_cast<int32_t>(value);
 }
 
 }  // namespace
@@ -118,16 +125,19 @@ LRESULT EmulatedRenderer::OnWindowPosChanging(WINDOWPOS* pos)
     const UINT unchanged = SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER;
     if ((pos->flags & unchanged) == unchanged) return 0;
 
-    Rect r = WindowRect(window);
+    // In 64 bits: the system keeps real positions small, a hand-made
+    // message may carry anything.
+    const Rect now = WindowRect(window);
+    int64_t left = now.left, top = now.top, right = now.right, bottom = now.bottom;
     if (!(pos->flags & SWP_NOMOVE)) {
-        r.right += pos->x - r.left;
-        r.bottom += pos->y - r.top;
-        r.left = pos->x;
-        r.top = pos->y;
+        right += pos->x - left;
+        bottom += pos->y - top;
+        left = pos->x;
+        top = pos->y;
     }
     if (!(pos->flags & SWP_NOSIZE)) {
-        r.right = r.left + pos->cx;
-        r.bottom = r.top + pos->cy;
+        right = left + pos->cx;
+        bottom = top + pos->cy;
     }
     // A new place in the z-order: what lies behind may be another window
     // now. Recapture everything once the reordering is over; setting the
@@ -136,7 +146,7 @@ LRESULT EmulatedRenderer::OnWindowPosChanging(WINDOWPOS* pos)
 
     // The window still covers its old rectangle here: the previous capture
     // holds what lies behind it there.
-    CaptureBackground(r);
+    CaptureBackground(Rect{Clamp32(left), Clamp32(top), Clamp32(right), Clamp32(bottom)});
     return 0;
 }
 

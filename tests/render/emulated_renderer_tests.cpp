@@ -224,6 +224,9 @@ TEST_F(EmulatedRendererTest, PositionMessagesCaptureThePlannedRectangle)
         {"moved and sized", SWP_NOZORDER, 10, 20, 50, 60, {10, 20, 60, 80}, false},
         {"sized in place", SWP_NOMOVE | SWP_NOZORDER, 500, 500, 30, 40, {0, 0, 30, 40}, false},
         {"reordered", SWP_NOSIZE | SWP_NOMOVE, 500, 500, 5, 5, start, true},
+        // A hand-made message: sums that leave 32 bits are held at its ends.
+        {"far off every screen", SWP_NOZORDER, INT32_MAX - 5, INT32_MIN + 5, INT32_MAX, INT32_MAX,
+         {INT32_MAX - 5, INT32_MIN + 5, INT32_MAX, 4}, false},
     };
     for (bool needsBlend : {false, true}) {
         for (const Case& c : cases) {
@@ -237,6 +240,8 @@ TEST_F(EmulatedRendererTest, PositionMessagesCaptureThePlannedRectangle)
             EXPECT_EQ(c.flags | (needsBlend ? SWP_NOCOPYBITS : 0), pos.flags);
             EXPECT_TRUE(renderer_->capturedRect == c.captured);
             EXPECT_EQ(c.timer, TakeTimer());
+            const bool farOff = c.captured.left > 100000;  // nothing there to take a picture of
+            EXPECT_EQ(!farOff, renderer_->background.bitmap != nullptr);
         }
     }
 
