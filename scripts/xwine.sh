@@ -19,7 +19,8 @@ xwine_free_display() {
 }
 
 xwine_start() {
-  local prefix="$1" depth="${2:-24}" n
+  local prefix depth="${2:-24}" n
+  prefix="$(realpath -m "$1")"  # Wine wants an absolute prefix path
   n=$(xwine_free_display) || { echo "no free X display" >&2; return 1; }
   Xvfb ":$n" -screen 0 "1280x1024x$depth" -nolisten tcp -ac >/dev/null 2>&1 &
   XWINE_XVFB_PID=$!
