@@ -56,16 +56,6 @@ const Case kCases[] = {
     {"opaque", "Rgb32 faded, alpha 100", Rgb32, 100, PIXMAN_x8r8g8b8, true},
 };
 
-const char* EngineKey(BlendEngine engine)
-{
-    switch (engine) {
-    case BlendEngine::Plain: return "plain";
-    case BlendEngine::Sse2: return "sse2";
-    case BlendEngine::Avx2: return "avx2";
-    }
-    return "?";
-}
-
 void Count(benchmark::State& state)
 {
     state.SetItemsProcessed(state.iterations() * kPixels);
@@ -175,14 +165,14 @@ void PrintRatios(const RatioReporter& reporter, const std::vector<BlendEngine>& 
     for (const Case& c : kCases) {
         const double pixman = reporter.Rate(std::string("pixman/") + c.key);
         for (BlendEngine engine : engines) {
-            const double orvane = reporter.Rate(std::string("orvane-") + EngineKey(engine) + "/" + c.key);
+            const double orvane = reporter.Rate(std::string("orvane-") + BlendEngineName(engine) + "/" + c.key);
             if (orvane == 0.0 || pixman == 0.0 || ceiling == 0.0 || ordinary == 0.0) continue;
-            std::printf("%-38s %-6s %13.3f %13.3f %9.2fx %11.2f %12.2f\n", c.title, EngineKey(engine),
+            std::printf("%-38s %-6s %13.3f %13.3f %9.2fx %11.2f %12.2f\n", c.title, BlendEngineName(engine),
                         orvane / 1e9, pixman / 1e9, orvane / pixman, orvane / ceiling, orvane / ordinary);
         }
     }
     std::printf("targets: at least 1.20x pixman and 0.85 of the ceiling for the fastest engine (%s)\n",
-                EngineKey(FastestBlendEngine()));
+                BlendEngineName(FastestBlendEngine()));
 }
 
 }  // namespace
@@ -220,7 +210,7 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark((std::string("pixman/") + c.key).c_str(), RunPixman, frames, &c)
             ->Unit(benchmark::kMillisecond);
         for (BlendEngine engine : engines) {
-            benchmark::RegisterBenchmark((std::string("orvane-") + EngineKey(engine) + "/" + c.key).c_str(),
+            benchmark::RegisterBenchmark((std::string("orvane-") + BlendEngineName(engine) + "/" + c.key).c_str(),
                                          RunOrvane, frames, &c, engine)
                 ->Unit(benchmark::kMillisecond);
         }

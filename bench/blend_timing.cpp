@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench_frame.h"
+#include "bench_timing.h"
 #include "orvane/blend/blend_engine.h"
 #include "orvane/image/pixel_view.h"
 
@@ -32,16 +33,6 @@ const Case kCases[] = {
     {"Rgb32 faded, alpha 100", Rgb32, 100},
 };
 
-const char* EngineKey(BlendEngine engine)
-{
-    switch (engine) {
-    case BlendEngine::Plain: return "plain";
-    case BlendEngine::Sse2: return "sse2";
-    case BlendEngine::Avx2: return "avx2";
-    }
-    return "?";
-}
-
 struct Frames {
     Frame premultiplied;
     Frame opaque;
@@ -56,15 +47,7 @@ double Seconds(Frames* f, Work work)
 {
     volatile uint32_t sink = f->flusher.Flush();
     (void)sink;
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
+    return orvane::bench::Seconds(work);
 }
 
 int Run(int rounds)
@@ -113,7 +96,7 @@ int Run(int rounds)
     // The ceiling is the fastest copy loop; the ordinary-store one is shown
     // beside it, as the bound for areas too small to stream.
     std::printf("1920x1080, %d rounds, medians; fastest engine: %s\n", rounds,
-                EngineKey(FastestBlendEngine()));
+                BlendEngineName(FastestBlendEngine()));
     std::printf("memory ceiling (read 2 frames, write 1), Gpixel/s:");
     double ceiling = 0.0;
     double ordinaryRate = 0.0;
@@ -128,7 +111,7 @@ int Run(int rounds)
     for (size_t c = 0; c < 3; ++c) {
         for (size_t e = 0; e < engines.size(); ++e) {
             const double rate = pixels / Median(blend[c * engines.size() + e]);
-            std::printf("%-38s %-6s %12.3f %11.2f %12.2f\n", kCases[c].title, EngineKey(engines[e]),
+            std::printf("%-38s %-6s %12.3f %11.2f %12.2f\n", kCases[c].title, BlendEngineName(engines[e]),
                         rate / 1e9, rate / ceiling, rate / ordinaryRate);
         }
     }

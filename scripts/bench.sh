@@ -11,15 +11,12 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 which="${1:-all}"
 case "$which" in host|target|all) [ $# -gt 0 ] && shift ;; *) which=all ;; esac
-jobs="$(nproc)"
-
-"$root/scripts/deps.sh" libbenchmark-dev libpixman-1-dev pkg-config
+source "$root/scripts/bench_build.sh"
+source "$root/scripts/xwine.sh"
 
 if [ "$which" != target ]; then
   echo "==== host: orvane vs pixman vs memory ceiling"
-  cmake -S "$root" -B "$root/build/bench-host" -DCMAKE_BUILD_TYPE=Release \
-        -DORVANE_BENCH=ON -DORVANE_TESTS=OFF -DORVANE_SANITIZE=OFF >/dev/null
-  cmake --build "$root/build/bench-host" -j "$jobs" --target blend_bench >/dev/null
+  bench_build_host blend_bench
   # Repetitions in random order, so that each case's median spans the same
   # stretch of time as the others' (the machine's load drifts). Debian's
   # libbenchmark warns that it was built as DEBUG: that is the library's own
@@ -32,16 +29,8 @@ fi
 if [ "$which" != host ]; then
   echo
   echo "==== target (i686 under Wine): orvane vs memory ceiling"
-  cmake -S "$root" -B "$root/build/bench-win32" -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/i686-w64-mingw32.cmake" \
-        -DORVANE_BENCH=ON -DORVANE_TESTS=OFF >/dev/null
-  cmake --build "$root/build/bench-win32" -j "$jobs" --target blend_timing >/dev/null
+  bench_build_target blend_timing
   # A console program: no X server needed, only a 32-bit prefix of its own.
-  export WINEPREFIX="$root/build/bench-win32/wineprefix" WINEARCH=win32 WINEDEBUG=-all
-  if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    mkdir -p "$WINEPREFIX"
-    WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1
-    wineserver -w
-  fi
+  xwine_prefix "$root/build/bench-win32/wineprefix"
   wine "$root/build/bench-win32/bench/blend_timing.exe" "$@"
 fi

@@ -20,12 +20,7 @@ keldra="$build/win32/demo/keldra.exe"
 source "$root/scripts/xwine.sh"
 
 if [ -n "${DISPLAY:-}" ]; then
-  export WINEPREFIX="$build/win32/wineprefix" WINEARCH=win32 WINEDEBUG=-all
-  if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    mkdir -p "$WINEPREFIX"
-    WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1
-    wineserver -w
-  fi
+  xwine_prefix "$build/win32/wineprefix"
   echo "keldra runs on $DISPLAY; close its window (or press Ctrl+C) to end"
   wine "$keldra"
   code=$?

@@ -1,7 +1,9 @@
 # Sourced by the test and demo scripts: an X server of our own and a 32-bit
 # Wine prefix inside the build folder.
+#   xwine_prefix <prefix-dir>  exports WINEPREFIX, WINEARCH, WINEDEBUG and
+#                              makes or updates the prefix (no X server needed)
 #   xwine_start <prefix-dir>   starts Xvfb on a free display, exports DISPLAY,
-#                              WINEPREFIX, WINEARCH, WINEDEBUG; prepares the prefix
+#                              then xwine_prefix and a persistent wineserver
 #   xwine_stop                 stops wineserver, the compositor and the X server
 # Idempotent per process; installs an EXIT trap that calls xwine_stop.
 
@@ -18,19 +20,9 @@ xwine_free_display() {
   return 1
 }
 
-xwine_start() {
-  local prefix depth="${2:-24}" n
+xwine_prefix() {
+  local prefix
   prefix="$(realpath -m "$1")"  # Wine wants an absolute prefix path
-  n=$(xwine_free_display) || { echo "no free X display" >&2; return 1; }
-  Xvfb ":$n" -screen 0 "1280x1024x$depth" -nolisten tcp -ac >/dev/null 2>&1 &
-  XWINE_XVFB_PID=$!
-  trap xwine_stop EXIT
-  for _ in $(seq 1 100); do
-    [ -e "/tmp/.X11-unix/X$n" ] && break
-    sleep 0.1
-  done
-  [ -e "/tmp/.X11-unix/X$n" ] || { echo "Xvfb did not start" >&2; return 1; }
-  export DISPLAY=":$n"
   export WINEPREFIX="$prefix" WINEARCH=win32 WINEDEBUG=-all
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     mkdir -p "$WINEPREFIX"
@@ -54,6 +46,21 @@ REG
     wineserver -w
     touch "$WINEPREFIX/.orvane-settings-2"
   fi
+}
+
+xwine_start() {
+  local depth="${2:-24}" n
+  n=$(xwine_free_display) || { echo "no free X display" >&2; return 1; }
+  Xvfb ":$n" -screen 0 "1280x1024x$depth" -nolisten tcp -ac >/dev/null 2>&1 &
+  XWINE_XVFB_PID=$!
+  trap xwine_stop EXIT
+  for _ in $(seq 1 100); do
+    [ -e "/tmp/.X11-unix/X$n" ] && break
+    sleep 0.1
+  done
+  [ -e "/tmp/.X11-unix/X$n" ] || { echo "Xvfb did not start" >&2; return 1; }
+  export DISPLAY=":$n"
+  xwine_prefix "$1"
   wineserver -p
   # Start Wine's own services now, detached from our output: started by the
   # first test instead, they would inherit ctest's pipes and hold them open.

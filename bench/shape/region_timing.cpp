@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_timing.h"
 #include "orvane/image/layered_image.h"
 #include "orvane/shape/image_region.h"
 #include "orvane/shape/region_scan.h"
@@ -22,19 +23,8 @@ namespace {
 
 constexpr COLORREF kWhite = 0x00FFFFFF;
 
-template <typename Work>
-double Seconds(Work work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using orvane::bench::Median;
+using orvane::bench::Seconds;
 
 // Drawn as the demo draws it, with GDI into the image's device context.
 void DrawDemo(orvane::LayeredImage* image)

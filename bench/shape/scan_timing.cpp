@@ -18,6 +18,7 @@
 
 #include <emmintrin.h>
 
+#include "bench/bench_timing.h"
 #include "orvane/shape/region_scan.h"
 
 // The i686 build assumes no SSE2; the ceiling loop alone is compiled for it.
@@ -65,19 +66,8 @@ SHAPE_BENCH_SSE2 const void* FindByte(const void* bytes, uint8_t value, size_t s
     return nullptr;
 }
 
-template <typename Work>
-double Seconds(Work work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using orvane::bench::Median;
+using orvane::bench::Seconds;
 
 }  // namespace
 

@@ -15,6 +15,17 @@ enum class BlendEngine {
     Avx2,   // the same with 256-bit vectors
 };
 
+// "plain", "sse2" or "avx2", for reports.
+inline const char* BlendEngineName(BlendEngine engine)
+{
+    switch (engine) {
+    case BlendEngine::Plain: return "plain";
+    case BlendEngine::Sse2: return "sse2";
+    case BlendEngine::Avx2: return "avx2";
+    }
+    return "?";
+}
+
 // True when this processor (and, for AVX2, the operating system) can run it.
 bool BlendEngineAvailable(BlendEngine engine);
 

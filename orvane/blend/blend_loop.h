@@ -65,4 +65,18 @@ inline void StorePixel(uint8_t* at, Word w)
     std::memcpy(at, &w, sizeof w);
 }
 
+// Pixels [from, to) of one 32-bit row through Operation::Plain, the plain
+// formula: the heads and tails of rows in the SIMD loops, whose operations
+// carry their scalar form beside the vector one.
+template <typename Operation>
+inline void PlainPixels(uint8_t* d, const uint8_t* s, const uint8_t* b, int32_t from, int32_t to,
+                        uint8_t alpha)
+{
+    for (int32_t column = from; column < to; ++column) {
+        const uint32_t source = LoadPixel<uint32_t>(s + 4 * column);
+        const uint32_t background = LoadPixel<uint32_t>(b + 4 * column);
+        StorePixel(d + 4 * column, Operation::Plain(source, background, alpha));
+    }
+}
+
 }  // namespace orvane

@@ -116,18 +116,6 @@ struct OpaqueFaded {
     static uint32_t Plain(uint32_t s, uint32_t b, uint8_t alpha) { return BlendOpaqueFaded(s, b, alpha); }
 };
 
-// Pixels [from, to) of one row through the plain formula.
-template <typename Operation>
-inline void PlainPixels(uint8_t* d, const uint8_t* s, const uint8_t* b, int32_t from, int32_t to,
-                        uint8_t alpha)
-{
-    for (int32_t column = from; column < to; ++column) {
-        const uint32_t source = LoadPixel<uint32_t>(s + 4 * column);
-        const uint32_t background = LoadPixel<uint32_t>(b + 4 * column);
-        StorePixel(d + 4 * column, Operation::Plain(source, background, alpha));
-    }
-}
-
 // The line kPrefetchBytes after `at`, asked for early. Integer arithmetic:
 // the address may lie past the view, where a prefetch does no harm.
 ORVANE_SSE2 void Prefetch(const uint8_t* at)

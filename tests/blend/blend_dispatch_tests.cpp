@@ -16,7 +16,6 @@ namespace orvane {
 namespace {
 
 using test::AvailableEngines;
-using test::EngineName;
 using test::TestView;
 
 constexpr uint32_t kSentinel = 0xA5A5A5A5;
@@ -108,7 +107,7 @@ bool Inside(const Rect& r, int32_t x, int32_t y)
 // shows which background pixel. Everything outside the area stays.
 void CheckPlacement(const Placement& p, BlendEngine engine)
 {
-    SCOPED_TRACE(testing::Message() << p.what << ", " << EngineName(engine));
+    SCOPED_TRACE(testing::Message() << p.what << ", " << BlendEngineName(engine));
     for (bool showSource : {true, false}) {
         TestView source(showSource ? Rgb32 : Argb32Premultiplied, p.sourceWidth, p.sourceHeight);
         TestView background(Rgb32, p.backgroundWidth, p.backgroundHeight);
@@ -156,8 +155,8 @@ TEST(BlendDispatch, PremultipliedPixelIntoBothDestinationDepths)
         ASSERT_TRUE(BlendWith(engine, wide.view, source.view, {0, 0}, background.view, {0, 0}, 255));
         ASSERT_TRUE(BlendWith(engine, narrow.view, source.view, {0, 0}, background.view, {0, 0}, 255));
         for (int32_t x = 0; x < 9; ++x) {
-            EXPECT_EQ(wide.Get(x, 0), 0x00BF9F8Fu) << EngineName(engine) << " " << x;
-            EXPECT_EQ(narrow.Get(x, 0), 0xBCF1u) << EngineName(engine) << " " << x;
+            EXPECT_EQ(wide.Get(x, 0), 0x00BF9F8Fu) << BlendEngineName(engine) << " " << x;
+            EXPECT_EQ(narrow.Get(x, 0), 0xBCF1u) << BlendEngineName(engine) << " " << x;
         }
     }
 }
@@ -190,7 +189,7 @@ TEST(BlendDispatch, FastestEngineIsOneThisProcessorRuns)
 {
     EXPECT_TRUE(BlendEngineAvailable(FastestBlendEngine()));
     EXPECT_TRUE(BlendEngineAvailable(BlendEngine::Plain));
-    std::printf("fastest blend engine here: %s\n", EngineName(FastestBlendEngine()));
+    std::printf("fastest blend engine here: %s\n", BlendEngineName(FastestBlendEngine()));
 }
 
 }  // namespace

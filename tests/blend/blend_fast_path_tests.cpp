@@ -19,7 +19,6 @@
 namespace orvane {
 namespace {
 
-using test::EngineName;
 using test::TestView;
 
 struct FastCase {
@@ -90,7 +89,7 @@ std::string CompareEngines(const FastCase& fc, const Batch& batch, const std::ve
         TestView actual(batch.destinationFormat, batch.columns, batch.height, stride, guard, 0x3C);
         if (!BlendWith(engine, actual.view, source.view, batch.sourceOrigin, background.view, {0, 0},
                        batch.alpha)) {
-            return std::string(EngineName(engine)) + " refused";
+            return std::string(BlendEngineName(engine)) + " refused";
         }
         if (actual.memory == expected.memory) continue;
         size_t i = 0;
@@ -102,14 +101,14 @@ std::string CompareEngines(const FastCase& fc, const Batch& batch, const std::ve
         const int32_t x = static_cast<int32_t>(offset % static_cast<size_t>(stride) / 4);
         if (i < guard || y >= batch.height || x >= batch.columns) {
             std::snprintf(text, sizeof text, "%s, %s, alpha %d: wrote outside the area, byte %zu",
-                          EngineName(engine), fc.name, batch.alpha, i);
+                          BlendEngineName(engine), fc.name, batch.alpha, i);
         } else {
             std::snprintf(text, sizeof text,
                           "%s, %s, alpha %d: first difference at (%d, %d), source 0x%08x, background 0x%08x: "
                           "plain 0x%08x, %s 0x%08x",
-                          EngineName(engine), fc.name, batch.alpha, x, y,
+                          BlendEngineName(engine), fc.name, batch.alpha, x, y,
                           source.Get(x - batch.sourceOrigin.x, y), background.Get(x, y), expected.Get(x, y),
-                          EngineName(engine), actual.Get(x, y));
+                          BlendEngineName(engine), actual.Get(x, y));
         }
         return text;
     }

@@ -22,11 +22,11 @@
 #include "engines.h"
 #include "orvane/blend/blend_engine.h"
 #include "test_view.h"
+#include "tests/support/split_mix.h"
 
 namespace orvane {
 namespace {
 
-using test::EngineName;
 using test::PackedStride;
 using test::PixelSize;
 
@@ -41,27 +41,7 @@ constexpr uint64_t kDefaultCases = 1000000;
 constexpr size_t kGuard = 32;
 constexpr uint8_t kGuardByte = 0xC3;
 
-// splitmix64: small, fast, and good enough to spread the cases.
-class Random {
-public:
-    explicit Random(uint64_t seed) : state_(seed) {}
-    uint64_t Next()
-    {
-        uint64_t z = (state_ += 0x9E3779B97F4A7C15u);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-        return z ^ (z >> 31);
-    }
-    uint32_t Below(uint32_t n) { return static_cast<uint32_t>(Next() % n); }
-    int32_t Between(int32_t low, int32_t high)
-    {
-        return static_cast<int32_t>(low +
-                                    static_cast<int64_t>(Next() % (static_cast<uint64_t>(high - low) + 1)));
-    }
-
-private:
-    uint64_t state_;
-};
+using Random = orvane_test::SplitMix;
 
 // Pixel memory is copied from this pool: 32-bit words of four kinds, equally
 // often: any word (as premultiplied, mostly malformed), well-formed
@@ -179,7 +159,7 @@ std::string Describe(const ViewShape& v)
 std::string Describe(const Case& c)
 {
     std::ostringstream out;
-    out << "case " << c.number << " (" << EngineName(c.engine) << ", alpha " << int{c.alpha} << ")"
+    out << "case " << c.number << " (" << BlendEngineName(c.engine) << ", alpha " << int{c.alpha} << ")"
         << "\n  destination " << Describe(c.destination) << "\n  source      " << Describe(c.source)
         << "\n  background  " << Describe(c.background);
     return out.str();

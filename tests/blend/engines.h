@@ -7,16 +7,6 @@
 
 namespace orvane::test {
 
-inline const char* EngineName(BlendEngine engine)
-{
-    switch (engine) {
-    case BlendEngine::Plain: return "plain";
-    case BlendEngine::Sse2: return "sse2";
-    case BlendEngine::Avx2: return "avx2";
-    }
-    return "?";
-}
-
 inline std::vector<BlendEngine> AvailableEngines()
 {
     std::vector<BlendEngine> engines;

@@ -14,10 +14,10 @@
 
 #include "orvane/api/orvane.h"
 #include "tests/support/win_test_support.h"
-#include "tests/support/window_backdrop.h"
+#include "tests/support/emulated_screen.h"
 #include "tests/support/window_client.h"
 
-using orvane_test::Backdrop;
+using orvane_test::BackdropThread;
 using orvane_test::ClientWindow;
 
 namespace {
@@ -101,7 +101,7 @@ template <typename Expect>
 
 class LayeredScreenTest : public ::testing::Test {
 protected:
-    LayeredScreenTest() : backdrop_(kBackdropRect, RGB(0x30, 0x60, 0xC0)), window_(kWindowRect)
+    LayeredScreenTest() : backdropWindow_(backdrop_.AddSolid(kBackdropRect, kBackdrop)), window_(kWindowRect)
     {
         controller_ = OpenTalvoWindow(window_.hwnd(), 123);
         window_.SetHook([this](UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
@@ -119,7 +119,7 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_NE(nullptr, backdrop_.hwnd());
+        ASSERT_NE(nullptr, backdropWindow_);
         ASSERT_NE(nullptr, window_.hwnd());
         ASSERT_NE(nullptr, controller_);
         // The backdrop alone, before anything is shown over it.
@@ -129,7 +129,8 @@ protected:
         ShowWindow(window_.hwnd(), SW_SHOWNA);
     }
 
-    Backdrop backdrop_;
+    BackdropThread backdrop_;  // windows of another thread, as another program's
+    HWND backdropWindow_;      // the solid one under the test window
     ClientWindow window_;
     HTALVOWINDOW controller_ = nullptr;
     HTALVOBITMAP first_ = nullptr;

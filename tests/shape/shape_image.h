@@ -12,26 +12,11 @@
 
 #include "orvane/image/pixel_view.h"
 #include "orvane/image/rect.h"
+#include "tests/support/split_mix.h"
 
 namespace shape_test {
 
-// splitmix64: small and good enough to spread the cases.
-class Random {
-public:
-    explicit Random(uint64_t seed) : state_(seed) {}
-    uint64_t Next()
-    {
-        uint64_t z = (state_ += 0x9E3779B97F4A7C15u);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-        return z ^ (z >> 31);
-    }
-    uint32_t Below(uint32_t n) { return static_cast<uint32_t>(Next() % n); }
-    uint32_t Word() { return static_cast<uint32_t>(Next()); }
-
-private:
-    uint64_t state_;
-};
+using Random = orvane_test::SplitMix;
 
 class TestImage {
 public:

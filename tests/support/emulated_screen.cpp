@@ -45,15 +45,8 @@ void MakePicture(BackdropWindow* backdrop)
     const int width = backdrop->rect.right - backdrop->rect.left;
     const int height = backdrop->rect.bottom - backdrop->rect.top;
     if (!backdrop->dc) {
-        BITMAPINFO info = {};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
         void* bits = nullptr;
-        backdrop->bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        backdrop->bitmap = CreateTopDownDib(width, height, &bits);
         backdrop->dc = CreateCompatibleDC(nullptr);
         backdrop->previous = SelectObject(backdrop->dc, backdrop->bitmap);
     }

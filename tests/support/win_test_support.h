@@ -14,6 +14,9 @@ void PumpMessages(DWORD milliseconds);
 // The screen pixels of `rect` (screen coordinates) as 0x00RRGGBB, row by row.
 std::vector<uint32_t> ReadScreen(const RECT& rect);
 
+// A top-down 32-bit DIB section of width x height; *bits gets its pixels.
+HBITMAP CreateTopDownDib(int width, int height, void** bits);
+
 // One screen pixel as 0x00RRGGBB.
 uint32_t ReadScreenPixel(int x, int y);
 
