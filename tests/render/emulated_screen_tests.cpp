@@ -25,6 +25,7 @@ using orvane_test::HookedWindow;
 using orvane_test::OpenDemoImage;
 using orvane_test::PatternPixel;
 using orvane_test::RecordedMessage;
+using orvane_test::WindowRect;
 
 namespace {
 
@@ -104,13 +105,6 @@ HTALVOBITMAP OpenEllipse(int width, int height)
         }
     }
     return image;
-}
-
-RECT WindowRect(HWND window)
-{
-    RECT r;
-    GetWindowRect(window, &r);
-    return r;
 }
 
 bool Inside(const RECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }

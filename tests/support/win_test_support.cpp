@@ -50,6 +50,13 @@ std::vector<uint32_t> ReadScreen(const RECT& rect)
     return pixels;
 }
 
+RECT WindowRect(HWND window)
+{
+    RECT rect = {};
+    GetWindowRect(window, &rect);
+    return rect;
+}
+
 uint32_t ReadScreenPixel(int x, int y)
 {
     RECT rect = {x, y, x + 1, y + 1};

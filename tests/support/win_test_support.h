@@ -20,6 +20,9 @@ HBITMAP CreateTopDownDib(int width, int height, void** bits);
 // One screen pixel as 0x00RRGGBB.
 uint32_t ReadScreenPixel(int x, int y);
 
+// The window's outer rectangle (GetWindowRect), screen coordinates.
+RECT WindowRect(HWND window);
+
 // True while `object` is a live GDI object.
 inline bool IsGdiObject(HGDIOBJ object) { return GetObjectType(object) != 0; }
 

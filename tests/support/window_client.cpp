@@ -57,11 +57,4 @@ LRESULT CALLBACK ClientWindow::Procedure(HWND hwnd, UINT message, WPARAM wParam,
     return result;
 }
 
-RECT WindowRect(HWND window)
-{
-    RECT rect = {};
-    GetWindowRect(window, &rect);
-    return rect;
-}
-
 }  // namespace orvane_test

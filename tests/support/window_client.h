@@ -9,6 +9,8 @@
 #include <ostream>
 #include <vector>
 
+#include "tests/support/win_test_support.h"
+
 namespace orvane_test {
 
 class ClientWindow {
@@ -44,9 +46,6 @@ private:
     Hook hook_;
     std::vector<Received> received_;
 };
-
-// The window's outer rectangle.
-RECT WindowRect(HWND window);
 
 }  // namespace orvane_test
 
