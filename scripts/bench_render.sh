@@ -1,18 +1,27 @@
 #!/usr/bin/env bash
-# Drag benchmark of the two renderers under Wine: a 1024 x 768 per-pixel-alpha
-# window moved by 4 pixels per step, emulated path against layered path in
-# the same run. Prints the time per step of both, their ratio and the screen
-# pixels the emulated path read per step. Usage: scripts/bench_render.sh [steps]
+# The render benchmarks under Wine, every path in one run, interleaved rounds:
+#   the drag of a 1024 x 768 per-pixel-alpha window by 4 pixels per step:
+#     the emulated step against its own floor and against the layered path
+#     as the library drives it (the move alone), and the layered path with
+#     the image uploaded every step;
+#   an animation at 256 x 256 and 1024 x 768: the emulated and the layered
+#     frame against a raw UpdateLayeredWindow of the same pixels.
+# Then, with --breakdown (the default), where the emulated step and frame
+# spend their time, by import-table timers.
+# Usage: scripts/bench_render.sh [steps per round] [rounds] [--breakdown|--no-breakdown]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-steps="${1:-300}"
+steps="${1:-40}"
+rounds="${2:-7}"
+breakdown="${3:---breakdown}"
 source "$root/scripts/bench_build.sh"
 source "$root/scripts/xwine.sh"
 
-bench_build_target render_drag_timing
+bench_build_target render_drag_timing render_animation_timing
 
 unset DISPLAY
 # Windows, so an X server of its own; the prefix has the settings of the tests.
 xwine_start "$root/build/bench-win32/wineprefix"
-wine "$root/build/bench-win32/bench/render/render_drag_timing.exe" "$steps"
+wine "$root/build/bench-win32/bench/render/render_drag_timing.exe" "$steps" "$rounds" "$breakdown"
+wine "$root/build/bench-win32/bench/render/render_animation_timing.exe" 20 "$rounds" "$breakdown"
 xwine_stop
