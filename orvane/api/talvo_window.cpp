@@ -12,8 +12,30 @@ TalvoWindow::TalvoWindow() = default;
 TalvoWindow::~TalvoWindow()
 {
     // `api` is a member, so it is released only after this: the layered
-    // renderer may call through it until it is gone.
-    delete renderer;
+    // renderer may call through it until it is gone. Messages its undoing
+    // sends find no renderer.
+    WindowRenderer* ending = renderer;
+    renderer = nullptr;
+    delete ending;
+}
+
+void TalvoWindow::Close()
+{
+    if (depth_ == 0) {
+        delete this;
+        return;
+    }
+    closeRequested_ = true;
+}
+
+TalvoWindow::Call::Call(TalvoWindow* controller) : controller_(controller)
+{
+    ++controller_->depth_;
+}
+
+TalvoWindow::Call::~Call()
+{
+    if (--controller_->depth_ == 0 && controller_->closeRequested_) delete controller_;
 }
 
 bool TalvoWindow::Attach(HWND window, UINT timerId)
@@ -29,7 +51,11 @@ WindowRenderer* TalvoWindow::EnsureRenderer()
     const int32_t wanted = preferLayered && api.available ? kLayeredRenderer : kEmulatedRenderer;
     if (renderer && rendererKind == wanted) return renderer;
 
-    delete renderer;
+    // Null while one renderer goes and the next is made: the messages both
+    // send reach neither.
+    WindowRenderer* previous = renderer;
+    renderer = nullptr;
+    delete previous;
     renderer = CreateRenderer(wanted);
     if (renderer) renderer->fitToImage = fitToImage;
     // Recorded also after a failure: the null renderer makes the next call try again.

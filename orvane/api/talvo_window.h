@@ -28,6 +28,24 @@ public:
     TalvoWindow(const TalvoWindow&) = delete;
     TalvoWindow& operator=(const TalvoWindow&) = delete;
 
+    // Ends the controller: at once, or, while a call into it is still running
+    // (a message the renderer sent reached the application, which closed),
+    // when the outermost call returns. Further requests change nothing.
+    void Close();
+
+    // Held for the length of every call from the exports into a controller:
+    // the last one to end carries out a Close that came meanwhile.
+    class Call {
+    public:
+        explicit Call(TalvoWindow* controller);
+        ~Call();
+        Call(const Call&) = delete;
+        Call& operator=(const Call&) = delete;
+
+    private:
+        TalvoWindow* controller_;
+    };
+
     // Records the window and timer identifier and creates the renderer. Always true.
     bool Attach(HWND window, UINT timerId);
 
@@ -54,6 +72,9 @@ public:
 
 private:
     WindowRenderer* CreateRenderer(int32_t kind);
+
+    int32_t depth_ = 0;             // calls into the controller now running
+    bool closeRequested_ = false;
 };
 
 }  // namespace orvane

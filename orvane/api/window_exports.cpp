@@ -35,8 +35,10 @@ HTALVOWINDOW WINAPI OpenTalvoWindow(HWND window, UINT timerId)
 void WINAPI CloseTalvoWindow(HTALVOWINDOW* variable)
 {
     if (!variable) return;
-    delete FromHandle(*variable);
+    TalvoWindow* controller = FromHandle(*variable);
+    // Null first: what closing sends to the window reaches no controller.
     *variable = nullptr;
+    if (controller) controller->Close();
 }
 
 BOOL WINAPI UpdateTalvoWindow(HTALVOWINDOW handle, UINT message, WPARAM wParam, LPARAM lParam,
@@ -47,8 +49,10 @@ BOOL WINAPI UpdateTalvoWindow(HTALVOWINDOW handle, UINT message, WPARAM wParam, 
     if (!result) return FALSE;
     *result = 0;
     bool handled = false;
-    if (TalvoWindow* controller = FromHandle(handle))
+    if (TalvoWindow* controller = FromHandle(handle)) {
+        TalvoWindow::Call call(controller);
         controller->HandleMessage(&handled, result, message, wParam, lParam);
+    }
     return handled ? TRUE : FALSE;
 }
 
@@ -57,6 +61,7 @@ BOOL WINAPI SetLayeredImage(HTALVOWINDOW handle, HTALVOBITMAP image, BOOL perPix
 {
     TalvoWindow* controller = FromHandle(handle);
     if (!controller || !image) return FALSE;
+    TalvoWindow::Call call(controller);
     const bool shown = controller->SetImage(reinterpret_cast<LayeredImage*>(image),
                                             LowByteSet(perPixelAlpha), colourKey,
                                             LowByteSet(useColourKey), alpha);

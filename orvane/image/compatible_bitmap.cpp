@@ -1,5 +1,7 @@
 #include "orvane/image/compatible_bitmap.h"
 
+#include "orvane/image/gdi_holders.h"
+
 namespace orvane {
 
 CompatibleBitmap::~CompatibleBitmap()
@@ -10,10 +12,16 @@ CompatibleBitmap::~CompatibleBitmap()
 void CompatibleBitmap::Create(HDC reference, int newWidth, int newHeight)
 {
     if (bitmap) Destroy();
-    width = newWidth < 0 ? 0 : newWidth;
-    height = newHeight < 0 ? 0 : newHeight;
-    dc = CreateCompatibleDC(reference);
-    bitmap = CreateCompatibleBitmap(reference, width, height);
+    const int w = newWidth < 0 ? 0 : newWidth;
+    const int h = newHeight < 0 ? 0 : newHeight;
+    ScopedMemoryDC memory(reference);
+    if (!memory.get()) return;
+    const HBITMAP made = CreateCompatibleBitmap(reference, w, h);
+    if (!made) return;  // the DC goes with `memory`
+    width = w;
+    height = h;
+    bitmap = made;
+    dc = memory.Detach();
     previousObject = SelectObject(dc, bitmap);
 }
 

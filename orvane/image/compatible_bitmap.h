@@ -16,7 +16,8 @@ public:
     virtual ~CompatibleBitmap();
 
     // A bitmap compatible with `reference`; releases the old one first.
-    // Negative sizes become 0.
+    // Negative sizes become 0. When the system refuses the DC or the bitmap,
+    // nothing is held (no bitmap, no DC, size 0).
     virtual void Create(HDC reference, int width, int height);
 
     // Selects the old object back, deletes bitmap and DC. Nothing without a bitmap.

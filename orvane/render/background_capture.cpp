@@ -5,7 +5,9 @@
 #include "orvane/render/emulated_renderer.h"
 
 #include <cstdint>
+#include <cstring>
 
+#include "orvane/image/gdi_holders.h"
 #include "orvane/shape/window_stack.h"
 
 namespace orvane {
@@ -39,8 +41,8 @@ void EmulatedRenderer::CaptureBackground(Rect newRect)
 {
     if (newRect == capturedRect) return;
 
-    HWND desktop = GetDesktopWindow();
-    HDC screen = GetWindowDC(desktop);
+    const ScopedWindowDC screenDC(GetDesktopWindow());
+    HDC screen = screenDC.get();
 
     // The current capture becomes the previous one; what `spare` held is
     // discarded by the Create below.
@@ -50,45 +52,47 @@ void EmulatedRenderer::CaptureBackground(Rect newRect)
     background.Create(screen, 32, onScreen ? newRect.right - newRect.left : 0,
                       onScreen ? newRect.bottom - newRect.top : 0);
     capturedRect = newRect;
-    if (!onScreen) {
-        // Nothing there to copy, and the offsets into it would overflow.
-        ReleaseDC(desktop, screen);
+    // Nothing there to copy, and the offsets into it would overflow.
+    if (!onScreen) return;
+    if (!background.bitmap) {
+        // The system refused the DIB section: the pixels are a heap buffer
+        // nothing can copy into. Black, not whatever the heap held, is
+        // blended and shown until a capture succeeds.
+        if (background.bits)
+            std::memset(background.bits, 0, static_cast<size_t>(background.stride) * background.height);
         return;
     }
 
-    {
-        WindowStack stack;  // one snapshot serves every strip of this capture
-        HDC target = background.dc;
-        if (spare.bitmap) {
-            const Rect r = Intersect(old, newRect);
-            if (r.left < r.right && r.top < r.bottom)
-                BitBlt(target, r.left - newRect.left, r.top - newRect.top, r.right - r.left,
-                       r.bottom - r.top, spare.dc, r.left - old.left, r.top - old.top, SRCCOPY);
-            if (newRect.top < old.top)
+    WindowStack stack;  // one snapshot serves every strip of this capture
+    HDC target = background.dc;
+    if (spare.bitmap) {
+        const Rect r = Intersect(old, newRect);
+        if (r.left < r.right && r.top < r.bottom)
+            BitBlt(target, r.left - newRect.left, r.top - newRect.top, r.right - r.left,
+                   r.bottom - r.top, spare.dc, r.left - old.left, r.top - old.top, SRCCOPY);
+        if (newRect.top < old.top)
+            CopyStripFromScreen(stack, screen, target, newRect,
+                                Rect{newRect.left, newRect.top, newRect.right,
+                                     Smaller(old.top, newRect.bottom)});
+        if (old.bottom < newRect.bottom)
+            CopyStripFromScreen(stack, screen, target, newRect,
+                                Rect{newRect.left, Larger(newRect.top, old.bottom),
+                                     newRect.right, newRect.bottom});
+        // The side strips span exactly the rows both rectangles share.
+        if (r.top < r.bottom) {
+            if (newRect.left < old.left)
                 CopyStripFromScreen(stack, screen, target, newRect,
-                                    Rect{newRect.left, newRect.top, newRect.right,
-                                         Smaller(old.top, newRect.bottom)});
-            if (old.bottom < newRect.bottom)
+                                    Rect{newRect.left, r.top, Smaller(old.left, newRect.right),
+                                         r.bottom});
+            if (old.right < newRect.right)
                 CopyStripFromScreen(stack, screen, target, newRect,
-                                    Rect{newRect.left, Larger(newRect.top, old.bottom),
-                                         newRect.right, newRect.bottom});
-            // The side strips span exactly the rows both rectangles share.
-            if (r.top < r.bottom) {
-                if (newRect.left < old.left)
-                    CopyStripFromScreen(stack, screen, target, newRect,
-                                        Rect{newRect.left, r.top, Smaller(old.left, newRect.right),
-                                             r.bottom});
-                if (old.right < newRect.right)
-                    CopyStripFromScreen(stack, screen, target, newRect,
-                                        Rect{Larger(newRect.left, old.right), r.top,
-                                             newRect.right, r.bottom});
-            }
-        } else {
-            // Nothing to reuse: the whole rectangle comes from the screen.
-            CopyStripFromScreen(stack, screen, target, newRect, newRect);
+                                    Rect{Larger(newRect.left, old.right), r.top,
+                                         newRect.right, r.bottom});
         }
-        ReleaseDC(desktop, screen);
-    }  // the snapshot and the regions it holds go here
+    } else {
+        // Nothing to reuse: the whole rectangle comes from the screen.
+        CopyStripFromScreen(stack, screen, target, newRect, newRect);
+    }
 }
 
 }  // namespace orvane

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "orvane/image/gdi_holders.h"
 #include "orvane/shape/image_region.h"
 
 namespace orvane {
@@ -12,6 +13,22 @@ Rect WindowRect(HWND window)
     RECT r = {0, 0, 0, 0};
     GetWindowRect(window, &r);
     return Rect{r.left, r.top, r.right, r.bottom};
+}
+
+bool IsEmpty(const Rect& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+// Whether every pixel of `inner` lies in `outer` (an empty `inner` does).
+bool Within(const Rect& inner, const Rect& outer)
+{
+    return IsEmpty(inner) || (inner.left >= outer.left && inner.top >= outer.top &&
+                              inner.right <= outer.right && inner.bottom <= outer.bottom);
+}
+
+Rect VirtualScreen()
+{
+    const int left = GetSystemMetrics(SM_XVIRTUALSCREEN), top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    return Rect{left, top, left + GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                top + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
 }
 
 int32_t Clamp32(int64_t value)
@@ -29,7 +46,6 @@ EmulatedRenderer::EmulatedRenderer(HWND window, UINT timerId)
 
 EmulatedRenderer::~EmulatedRenderer()
 {
-    region = nullptr;
     SetWindowRgn(window, nullptr, TRUE);
     // A refresh still pending would otherwise keep posting WM_TIMER to a
     // window nobody handles it for any more.
@@ -55,19 +71,20 @@ bool EmulatedRenderer::SetImage(LayeredImage* image, bool perPixelAlpha, COLORRE
     // send must already see the new options.
     needsBlend = alpha != 255 || perPixelAlpha;
 
-    region = nullptr;  // the previous one belongs to the system
+    ScopedRegion shape;  // none: the whole window shows
     if (perPixelAlpha) {
-        if (!CreateAlphaRegion(&region, &compositor.view)) {
+        if (!CreateAlphaRegion(shape.Receive(), &compositor.view)) {
             compositor.hasImage = false;
             return false;
         }
     } else if (useColourKey) {
-        if (!CreateColorKeyRegion(&region, &compositor.view, colourKey)) {
+        if (!CreateColorKeyRegion(shape.Receive(), &compositor.view, colourKey)) {
             compositor.hasImage = false;
             return false;
         }
     }
-    SetWindowRgn(window, region, TRUE);
+    // The system owns the region only once it has accepted it.
+    if (SetWindowRgn(window, shape.get(), TRUE)) shape.Detach();
 
     if (fitToImage)
         SetWindowPos(window, nullptr, 0, 0, image->width, image->height,
@@ -109,11 +126,13 @@ bool EmulatedRenderer::HandleMessage(LRESULT* result, UINT message, WPARAM wPara
 void EmulatedRenderer::Refresh()
 {
     const Rect r = WindowRect(window);
+    refreshing_ = true;
     // Off the screen at no size: the empty capture this makes leaves no
     // previous capture, so the move back takes everything from the screen,
     // which no longer shows the window.
     MoveWindow(window, -9999, -9999, 0, 0, TRUE);
     MoveWindow(window, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+    refreshing_ = false;
 }
 
 LRESULT EmulatedRenderer::OnWindowPosChanging(WINDOWPOS* pos)
@@ -152,8 +171,14 @@ LRESULT EmulatedRenderer::OnWindowPosChanging(WINDOWPOS* pos)
 
 LRESULT EmulatedRenderer::OnWindowPosChanged()
 {
-    // The system or the application may have changed the planned place.
-    CaptureBackground(WindowRect(window));
+    // The system or the application may have changed the planned place
+    // (size limits, snapping, no WM_WINDOWPOSCHANGING at all). Strips outside
+    // the planned rectangle are then read from the screen where the window
+    // already stands: schedule a full recapture unless none of them shows.
+    const Rect now = WindowRect(window);
+    if (!refreshing_ && IsWindowVisible(window) && !Within(Intersect(now, VirtualScreen()), capturedRect))
+        SetTimer(window, timerId, 0, nullptr);
+    CaptureBackground(now);
     if (needsBlend) InvalidateRect(window, nullptr, FALSE);
     return 0;
 }
@@ -167,9 +192,12 @@ LRESULT EmulatedRenderer::OnPaint()
     ClientToScreen(window, &client);
     const Rect w = WindowRect(window);
     // Logical (0, 0) at the window rectangle's corner, where the image's
-    // first pixel belongs.
-    OffsetViewportOrgEx(dc, w.left - client.x, w.top - client.y, nullptr);
+    // first pixel belongs. Set, not offset, and put back: a class DC or an
+    // own DC keeps its origin from one paint to the next.
+    POINT origin = {0, 0};
+    SetViewportOrgEx(dc, w.left - client.x, w.top - client.y, &origin);
     compositor.Draw(dc, background, spare);
+    SetViewportOrgEx(dc, origin.x, origin.y, nullptr);
     EndPaint(window, &paint);
     return 0;
 }

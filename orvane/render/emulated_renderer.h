@@ -66,13 +66,14 @@ public:
     LayeredImage background;           // screen behind the window, 32 bits
     LayeredImage spare;                // previous capture, or the composed picture
     Compositor compositor;
-    HRGN region = nullptr;             // last built; the system owns it
     bool needsBlend = false;           // painting composes over `background`
 
 private:
     LRESULT OnPaint();
     LRESULT OnWindowPosChanging(WINDOWPOS* pos);
     LRESULT OnWindowPosChanged();
+
+    bool refreshing_ = false;  // inside Refresh, whose own moves need no second one
 };
 
 }  // namespace orvane

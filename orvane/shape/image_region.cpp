@@ -16,6 +16,8 @@ static_assert(sizeof(RECT) == sizeof(Rect), "run rectangles as RECT");
 // on every path by the array's destructor.
 bool CreateRunRegion(HRGN* out, const PixelView& view, VisibilityRule rule)
 {
+    // GDI may still be drawing into the image; the scan reads its pixels directly.
+    GdiFlush();
     RectArray rects;
     if (!ScanRegionRuns(&rects, view, rule)) return false;
     const HRGN region =

@@ -3,24 +3,14 @@
 #include <cstdlib>
 #include <new>  // placement new
 
+#include "orvane/image/gdi_holders.h"
+
 namespace orvane {
 namespace {
 
-// Owns one region for the length of a scope.
-class ScopedRegion {
-public:
-    explicit ScopedRegion(HRGN region) : region_(region) {}
-    ~ScopedRegion()
-    {
-        if (region_) DeleteObject(region_);
-    }
-    ScopedRegion(const ScopedRegion&) = delete;
-    ScopedRegion& operator=(const ScopedRegion&) = delete;
-    HRGN get() const { return region_; }
-
-private:
-    HRGN region_;
-};
+// Another program may reorder windows while GetWindow walks them, which can
+// lead the walk in a circle; no real desktop holds this many windows.
+constexpr int kMaxWalkSteps = 10000;
 
 bool HasArea(int kind)
 {
@@ -58,10 +48,13 @@ void WindowStack::Snapshot()
     HWND window = GetForegroundWindow();
     // Climb to the first window of the foreground window's level: for a
     // top-level window the uppermost one, topmost windows included.
-    for (HWND above = GetWindow(window, GW_HWNDPREV); IsWindow(above); above = GetWindow(window, GW_HWNDPREV))
+    int steps = 0;
+    for (HWND above = GetWindow(window, GW_HWNDPREV); IsWindow(above) && steps < kMaxWalkSteps;
+         above = GetWindow(window, GW_HWNDPREV), ++steps)
         window = above;
 
-    for (; IsWindow(window); window = GetWindow(window, GW_HWNDNEXT)) {
+    steps = 0;
+    for (; IsWindow(window) && steps < kMaxWalkSteps; window = GetWindow(window, GW_HWNDNEXT), ++steps) {
         if (!(GetWindowLongA(window, GWL_STYLE) & WS_VISIBLE)) continue;
         // Without memory the list ends here: every window listed still gets
         // exactly the parts where it is the uppermost. malloc, not a nothrow

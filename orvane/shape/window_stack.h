@@ -35,6 +35,7 @@ public:
     // Refills the list from the system's window list, climbing from the
     // foreground window to the top and walking down, visible windows only.
     // Without memory for an entry the list ends there: shorter, never broken.
+    // Each of the two walks stops after 10,000 windows.
     void Snapshot();
 
     // Deletes every entry and its region.

@@ -330,7 +330,6 @@ TEST_F(EmulatedRendererTest, WithoutARegionNothingIsPaintedUntilTheNextImage)
         window_.messages.clear();
         EXPECT_FALSE(renderer_->SetImage(image.get(), true, 0, false, 255));
         EXPECT_FALSE(renderer_->compositor.hasImage);
-        EXPECT_EQ(nullptr, renderer_->region);
         EXPECT_EQ(0, window_.Count(WM_WINDOWPOSCHANGING));  // no SetWindowRgn, no sizing
     }
     // The window keeps the region it had; painting is the application's again.

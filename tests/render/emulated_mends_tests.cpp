@@ -1,0 +1,323 @@
+// EmulatedRenderer where real applications and a strained system differ from
+// the plain case: a class with its own DC, an application that changes the
+// planned position, GDI drawing still in flight, and system calls that refuse.
+// The renderer is built directly on a real window over a pattern window of
+// another thread; what counts is read back from the screen and the system.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "orvane/image/layered_image.h"
+#include "orvane/render/emulated_renderer.h"
+#include "tests/support/emulated_screen.h"
+#include "tests/support/emulated_window.h"
+#include "tests/support/import_patch.h"
+#include "tests/support/win_test_support.h"
+#include "tests/support/window_client.h"  // RECT comparisons
+
+using orvane::EmulatedRenderer;
+using orvane::LayeredImage;
+using orvane_test::BackdropThread;
+using orvane_test::HookedWindow;
+using orvane_test::ImportPatch;
+using orvane_test::PatternPixel;
+using orvane_test::WindowRect;
+
+namespace {
+
+constexpr UINT kTimer = 91;
+const RECT kPatternRect = {0, 0, 640, 480};
+
+// Every pixel the same premultiplied value.
+std::unique_ptr<LayeredImage> UniformImage(int width, int height, uint32_t pixel)
+{
+    std::unique_ptr<LayeredImage> image(new LayeredImage);
+    image->Create(nullptr, 32, width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) std::memcpy(image->scanLines[y] + 4 * x, &pixel, 4);
+    return image;
+}
+
+// A premultiplied pixel of alpha 128 over `behind`, per the blend formula
+// at constant alpha 255: colour + behind * (256 - 128) / 256 per channel.
+uint32_t HalfOver(uint32_t pixel, uint32_t behind)
+{
+    uint32_t out = 0;
+    for (int shift : {0, 8, 16})
+        out |= ((((behind >> shift) & 0xFF) * 128 + ((pixel >> shift) & 0xFF) * 256) >> 8) << shift;
+    return out;
+}
+
+// Compares every screen pixel of the window with expected(x, y).
+::testing::AssertionResult WindowShows(HWND window, const std::function<uint32_t(int, int)>& expected)
+{
+    orvane_test::PumpMessages(100);
+    const RECT r = WindowRect(window);
+    const std::vector<uint32_t> screen = orvane_test::ReadScreen(r);
+    const int width = r.right - r.left;
+    for (size_t i = 0; i < screen.size(); ++i) {
+        const int x = r.left + static_cast<int>(i % width), y = r.top + static_cast<int>(i / width);
+        if (screen[i] != expected(x, y))
+            return ::testing::AssertionFailure() << "screen (" << x << ", " << y << "): expected " << std::hex
+                                                 << expected(x, y) << ", got " << screen[i];
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The test window and its renderer over a pattern window of another thread.
+// The window procedure offers each message to the renderer, then to the
+// test's own reaction, as an application that handles it after the library.
+class EmulatedMendsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(nullptr, backdrop_.AddPattern(kPatternRect, 0));
+        renderer_.reset(new EmulatedRenderer(window_.hwnd(), kTimer));
+        renderer_->fitToImage = true;
+        window_.SetHook(&Forward, this);
+    }
+
+    void TearDown() override
+    {
+        window_.SetHook(nullptr, nullptr);
+        renderer_.reset();
+    }
+
+    static bool Forward(void* context, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+    {
+        auto* test = static_cast<EmulatedMendsTest*>(context);
+        const bool handled = test->renderer_ && test->renderer_->HandleMessage(result, message, wParam, lParam);
+        if (message == WM_WINDOWPOSCHANGED) test->AfterMove(reinterpret_cast<WINDOWPOS*>(lParam));
+        if (test->application_) test->application_(message, lParam);
+        return handled;
+    }
+
+    // Wine repaints what a departing window uncovers asynchronously: between
+    // a refresh's two moves, wait until the screen shows no test window.
+    void AfterMove(const WINDOWPOS* pos)
+    {
+        if (pos->x == -9999 && pos->y == -9999) {
+            if (IsWindowVisible(window_.hwnd()))
+                orvane_test::WaitUntilScreenShows(shownAt_, [](int x, int y) { return PatternPixel(x, y, 0); });
+        } else if (!(pos->flags & SWP_NOMOVE) || !(pos->flags & SWP_NOSIZE)) {
+            shownAt_ = WindowRect(window_.hwnd());
+        }
+    }
+
+    BackdropThread backdrop_;
+    HookedWindow window_{RECT{120, 100, 220, 180}};
+    std::unique_ptr<EmulatedRenderer> renderer_;
+    RECT shownAt_ = {120, 100, 220, 180};
+    std::function<void(UINT, LPARAM)> application_;
+};
+
+TEST_F(EmulatedMendsTest, AMoveTheApplicationChangesAfterTheLibraryLeavesNoGhostBehind)
+{
+    const uint32_t pixel = 0x80402010;
+    auto image = UniformImage(100, 80, pixel);
+    ASSERT_TRUE(renderer_->SetImage(image.get(), true, 0, false, 255));
+    window_.Show();
+    const auto over = [&](int x, int y) { return HalfOver(pixel, PatternPixel(x, y, 0)); };
+    ASSERT_TRUE(WindowShows(window_.hwnd(), over));
+
+    // The application keeps the window's left edge at 100 or beyond, after
+    // the library has planned its capture for the place asked for.
+    application_ = [](UINT message, LPARAM lParam) {
+        auto* pos = reinterpret_cast<WINDOWPOS*>(lParam);
+        if (message == WM_WINDOWPOSCHANGING && !(pos->flags & SWP_NOMOVE) && pos->x > -9000 && pos->x < 100)
+            pos->x = 100;
+    };
+    MoveWindow(window_.hwnd(), 60, 130, 100, 80, TRUE);
+    ASSERT_EQ((RECT{100, 130, 200, 210}), WindowRect(window_.hwnd()));
+    EXPECT_TRUE(WindowShows(window_.hwnd(), over));
+
+    // A move that never asks (no WM_WINDOWPOSCHANGING at all).
+    SetWindowPos(window_.hwnd(), nullptr, 140, 150, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSENDCHANGING);
+    ASSERT_EQ((RECT{140, 150, 240, 230}), WindowRect(window_.hwnd()));
+    EXPECT_TRUE(WindowShows(window_.hwnd(), over));
+}
+
+// A framed window whose class gives it a DC of its own: the DC keeps its
+// state, the viewport origin included, from one paint to the next.
+class OwnDcWindow {
+public:
+    OwnDcWindow()
+    {
+        WNDCLASSA windowClass = {};
+        windowClass.style = CS_OWNDC;
+        windowClass.lpfnWndProc = &Proc;
+        windowClass.hInstance = GetModuleHandleA(nullptr);
+        windowClass.lpszClassName = "OrvaneOwnDcWindow";
+        RegisterClassA(&windowClass);
+        hwnd = CreateWindowExA(0, "OrvaneOwnDcWindow", "own DC", WS_POPUP | WS_CAPTION | WS_THICKFRAME, 300,
+                               200, 120, 100, nullptr, nullptr, windowClass.hInstance, this);
+    }
+    ~OwnDcWindow() { DestroyWindow(hwnd); }
+
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        if (message == WM_NCCREATE)
+            SetWindowLongPtrA(window, GWLP_USERDATA,
+                              reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams));
+        auto* self = reinterpret_cast<OwnDcWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+        LRESULT result = 0;
+        if (self && self->renderer && self->renderer->HandleMessage(&result, message, wParam, lParam))
+            return result;
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+
+    HWND hwnd = nullptr;
+    EmulatedRenderer* renderer = nullptr;
+};
+
+TEST(EmulatedOwnDc, AFramedOwnDcWindowShowsTheSamePixelsAtEveryPaint)
+{
+    OwnDcWindow window;
+    ASSERT_NE(nullptr, window.hwnd);
+    std::unique_ptr<LayeredImage> image(new LayeredImage);
+    image->Create(nullptr, 32, 120, 100);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 120; ++x) {
+            const uint32_t pixel = 0xFF000000u | (x * 2) << 16 | (y * 2) << 8 | 0x40;
+            std::memcpy(image->scanLines[y] + 4 * x, &pixel, 4);
+        }
+    EmulatedRenderer renderer(window.hwnd, kTimer);
+    renderer.fitToImage = true;
+    window.renderer = &renderer;
+    ASSERT_TRUE(renderer.SetImage(image.get(), false, 0, false, 255));
+    SetWindowPos(window.hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+
+    const RECT outer = WindowRect(window.hwnd);
+    POINT client = {0, 0};
+    ClientToScreen(window.hwnd, &client);
+    const int dx = client.x - outer.left, dy = client.y - outer.top;
+    ASSERT_GT(dx, 0);
+    ASSERT_GT(dy, 0);
+    RECT inner;
+    GetClientRect(window.hwnd, &inner);
+    const RECT probe = {client.x, client.y, client.x + inner.right, client.y + inner.bottom};
+    for (int paint = 1; paint <= 3; ++paint) {
+        SCOPED_TRACE(::testing::Message() << "paint " << paint);
+        RedrawWindow(window.hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        orvane_test::PumpMessages(50);
+        const std::vector<uint32_t> screen = orvane_test::ReadScreen(probe);
+        // The client area shows the image pixels at the same place in the window rectangle.
+        for (int y = 0; y < inner.bottom; ++y)
+            for (int x = 0; x < inner.right; ++x) {
+                uint32_t pixel;
+                std::memcpy(&pixel, image->scanLines[dy + y] + 4 * (dx + x), 4);
+                ASSERT_EQ(pixel & 0xFFFFFF, screen[y * inner.right + x]) << "client pixel (" << x << ", " << y << ")";
+            }
+    }
+    window.renderer = nullptr;
+}
+
+// SetWindowRgn refusing: the region stays the caller's.
+HRGN refusedRegion = nullptr;
+int WINAPI RefuseWindowRgn(HWND, HRGN region, BOOL)
+{
+    refusedRegion = region;
+    return 0;
+}
+
+TEST_F(EmulatedMendsTest, ARegionTheSystemRefusesIsDeleted)
+{
+    auto image = UniformImage(60, 40, 0x80402010);
+    refusedRegion = nullptr;
+    {
+        ImportPatch refusing(GetModuleHandleA(nullptr), "USER32.dll", "SetWindowRgn",
+                             reinterpret_cast<void*>(&RefuseWindowRgn));
+        ASSERT_TRUE(refusing.applied());
+        renderer_->SetImage(image.get(), true, 0, false, 255);
+    }
+    ASSERT_NE(nullptr, refusedRegion);
+    const bool leaked = orvane_test::IsGdiObject(refusedRegion);
+    if (leaked) DeleteObject(refusedRegion);
+    EXPECT_FALSE(leaked);
+}
+
+// GDI drawing that lands only when GDI is flushed, as batched drawing does.
+LayeredImage* drawnOnFlush = nullptr;
+ImportPatch* flushPatch = nullptr;
+BOOL WINAPI FlushAndDraw()
+{
+    if (drawnOnFlush) {
+        const uint32_t pixel = 0xFF203040;
+        std::memcpy(drawnOnFlush->scanLines[5] + 4 * 7, &pixel, 4);
+        drawnOnFlush = nullptr;
+    }
+    return reinterpret_cast<BOOL(WINAPI*)()>(flushPatch->original())();
+}
+
+TEST_F(EmulatedMendsTest, TheShapeIncludesDrawingStillInFlight)
+{
+    auto image = UniformImage(20, 10, 0);  // fully transparent until the drawing lands
+    for (bool perPixelAlpha : {true, false}) {
+        SCOPED_TRACE(perPixelAlpha ? "alpha channel" : "colour key");
+        std::memset(image->scanLines[5] + 4 * 7, 0, 4);
+        drawnOnFlush = image.get();
+        ImportPatch patch(GetModuleHandleA(nullptr), "GDI32.dll", "GdiFlush", reinterpret_cast<void*>(&FlushAndDraw));
+        ASSERT_TRUE(patch.applied());
+        flushPatch = &patch;
+        ASSERT_TRUE(renderer_->SetImage(image.get(), perPixelAlpha, 0, true, 255));
+        flushPatch = nullptr;
+        drawnOnFlush = nullptr;
+        HRGN region = CreateRectRgn(0, 0, 0, 0);
+        ASSERT_NE(ERROR, GetWindowRgn(window_.hwnd(), region));
+        EXPECT_TRUE(PtInRegion(region, 7, 5));
+        EXPECT_FALSE(PtInRegion(region, 8, 5));
+        DeleteObject(region);
+    }
+}
+
+// CreateDIBSection refusing once.
+ImportPatch* sectionPatch = nullptr;
+bool refuseNextSection = false;
+HBITMAP WINAPI RefuseSectionOnce(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD offset)
+{
+    if (refuseNextSection) {
+        refuseNextSection = false;
+        return nullptr;
+    }
+    using Function = HBITMAP(WINAPI*)(HDC, const BITMAPINFO*, UINT, void**, HANDLE, DWORD);
+    return reinterpret_cast<Function>(sectionPatch->original())(dc, info, usage, bits, section, offset);
+}
+
+TEST_F(EmulatedMendsTest, ACaptureWithoutADibSectionShowsTheImageOverBlack)
+{
+    const uint32_t pixel = 0x80402010;
+    auto image = UniformImage(100, 80, pixel);
+    ASSERT_TRUE(renderer_->SetImage(image.get(), true, 0, false, 255));
+    window_.Show();
+    ASSERT_TRUE(WindowShows(window_.hwnd(), [&](int x, int y) { return HalfOver(pixel, PatternPixel(x, y, 0)); }));
+
+    // What the heap gives the refused capture held something else before.
+    const size_t bytes = 100 * 80 * 4;
+    std::vector<void*> used;
+    for (int i = 0; i < 8; ++i) {
+        used.push_back(std::malloc(bytes));
+        std::memset(used.back(), 0xA5, bytes);
+    }
+    for (void* block : used) std::free(block);
+
+    ImportPatch patch(GetModuleHandleA(nullptr), "GDI32.dll", "CreateDIBSection",
+                      reinterpret_cast<void*>(&RefuseSectionOnce));
+    ASSERT_TRUE(patch.applied());
+    sectionPatch = &patch;
+    refuseNextSection = true;
+    // Far from where it was: nothing of the previous capture is reused.
+    MoveWindow(window_.hwnd(), 400, 300, 100, 80, TRUE);
+    EXPECT_FALSE(refuseNextSection);
+    EXPECT_TRUE(WindowShows(window_.hwnd(), [&](int, int) { return HalfOver(pixel, 0); }));
+    sectionPatch = nullptr;
+}
+
+}  // namespace
