@@ -1,0 +1,59 @@
+// WindowStack when the system's window list changes under the walk: another
+// program reordering windows can lead GetWindow round in a circle. Here the
+// circle is made by answering GetWindow for two real windows with each other.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "orvane/shape/window_stack.h"
+#include "tests/support/emulated_window.h"
+#include "tests/support/import_patch.h"
+
+using orvane::WindowStack;
+using orvane::WindowStackEntry;
+using orvane_test::HookedWindow;
+using orvane_test::ImportPatch;
+
+namespace {
+
+HWND circle[2] = {};
+long calls[2] = {};      // GW_HWNDPREV, GW_HWNDNEXT
+const long kGiveUp = 30000;  // then the circle opens, so a walk without bound still ends
+
+HWND WINAPI CircularGetWindow(HWND window, UINT command)
+{
+    const int direction = command == GW_HWNDPREV ? 0 : 1;
+    ++calls[direction];
+    if (calls[direction] > kGiveUp) return nullptr;
+    return window == circle[0] ? circle[1] : circle[0];
+}
+
+HWND WINAPI FirstOfCircle() { return circle[0]; }
+
+TEST(WindowStackWalk, AWindowListThatLoopsEndsBothWalks)
+{
+    HookedWindow first(RECT{10, 10, 20, 20}), second(RECT{30, 10, 40, 20});
+    first.Show();
+    second.Show();
+    circle[0] = first.hwnd();
+    circle[1] = second.hwnd();
+    calls[0] = calls[1] = 0;
+
+    int entries = 0;
+    {
+        ImportPatch walk(GetModuleHandleA(nullptr), "USER32.dll", "GetWindow",
+                         reinterpret_cast<void*>(&CircularGetWindow));
+        ImportPatch foreground(GetModuleHandleA(nullptr), "USER32.dll", "GetForegroundWindow",
+                               reinterpret_cast<void*>(&FirstOfCircle));
+        ASSERT_TRUE(walk.applied());
+        ASSERT_TRUE(foreground.applied());
+        WindowStack stack;
+        for (const WindowStackEntry* entry = stack.first(); entry; entry = entry->next) ++entries;
+    }
+    // At most 10,000 steps each, and one call more that finds the step taken.
+    EXPECT_LE(calls[0], 10001) << "climb to the top";
+    EXPECT_LE(calls[1], 10001) << "walk down";
+    EXPECT_EQ(10000, entries);
+}
+
+}  // namespace
