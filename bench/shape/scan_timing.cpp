@@ -1,31 +1,38 @@
-// Timing of the region run scan alone on 1920x1080 32-bit images: one run
-// per row, two runs per row, and alternating pixels (the worst case, one
-// run per visible pixel). Throughput in bytes of pixels scanned per second
-// and its ratio to a memchr pass over the same bytes, the ceiling of a pass
-// that only reads: the faster of the C library's memchr (vectorised on the
-// host, byte by byte in the i686 runtime) and an SSE2 search of our own,
-// each looking for a byte the image does not hold. Runs on the host and
-// under Wine.
-// The median of many rounds, cases interleaved so that a slow spell of the
-// machine hits every case alike.
-#include <algorithm>
-#include <chrono>
+// Timing of the region run scan alone on 1920x1080 32-bit images, each
+// engine beside a memchr pass over the same bytes (the ceiling of a pass
+// that only reads) and beside the scan as it was before the SIMD engines
+// (kept below, one pixel per step and an array that doubles), in one run.
+// Shapes: nothing and all visible (a pass through gaps or runs alone),
+// ordinary ones (one run per row, two runs per row, a disc) and
+// dense ones (alternating pixels, one run per visible pixel; random pixels,
+// half visible, where no branch can guess the next one).
+// The ceiling is the fastest of several passes that look for a byte the
+// image does not hold, so read all of it: the C library's memchr (vectorised
+// on the host, Wine's own in the i686 runtime) and SSE2 and AVX2 loops of
+// our own; the winner is printed. Every contender finds its image as right
+// after drawing: one untimed read of the image comes just before it (which
+// one ran before would otherwise decide much of its figure).
+// Medians of many rounds, every contender once per round in an order that
+// turns from round to round, so that a slow spell of the machine or a place
+// in the order hits all alike. Runs on the host and under Wine.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include "bench/bench_timing.h"
+#include "orvane/blend/blend_simd.h"
 #include "orvane/shape/region_scan.h"
 
-// The i686 build assumes no SSE2; the ceiling loop alone is compiled for it.
+// The i686 build assumes no SSE2; the ceiling loops alone are compiled for it.
 #if defined(__i386__)
-#define SHAPE_BENCH_SSE2 __attribute__((target("sse2"), force_align_arg_pointer))
+#define SHAPE_BENCH_SIMD(isa) __attribute__((target(isa), force_align_arg_pointer))
 #else
-#define SHAPE_BENCH_SSE2 __attribute__((target("sse2")))
+#define SHAPE_BENCH_SIMD(isa) __attribute__((target(isa)))
 #endif
 
 namespace {
@@ -33,26 +40,81 @@ namespace {
 constexpr int32_t kWidth = 1920;
 constexpr int32_t kHeight = 1080;
 constexpr size_t kBytes = size_t{kWidth} * kHeight * 4;
+constexpr uint8_t kAbsentByte = 0x5A;
 
-enum Shape { OneRun, TwoRuns, Alternating, kShapes };
-const char* const kShapeNames[kShapes] = {"one run per row", "two runs per row", "alternating pixels"};
+enum Shape { Nothing, Everything, OneRun, TwoRuns, Disc, Alternating, RandomHalf, kShapes };
+const char* const kShapeNames[kShapes] = {"nothing visible", "all visible", "one run per row", "two runs per row", "disc", "alternating pixels",
+                                          "random pixels"};
 
 std::vector<uint32_t> MakeImage(Shape shape)
 {
     std::vector<uint32_t> pixels(size_t{kWidth} * kHeight);
+    uint64_t random = 0x9E3779B97F4A7C15u;
     for (int32_t y = 0; y < kHeight; ++y)
         for (int32_t x = 0; x < kWidth; ++x) {
-            bool visible = false;
+            const int64_t dx = 2 * x + 1 - kWidth, dy = 2 * y + 1 - kHeight;  // doubled, from the centre
+            random = random * 6364136223846793005u + 1442695040888963407u;
+            bool visible = shape == Everything;
             if (shape == OneRun) visible = x >= kWidth / 4 && x < kWidth * 3 / 4;
             if (shape == TwoRuns) visible = (x >= 100 && x < 800) || (x >= 1000 && x < 1800);
+            if (shape == Disc) visible = dx * dx + dy * dy <= int64_t{kHeight} * kHeight;
             if (shape == Alternating) visible = ((x + y) & 1) != 0;
+            if (shape == RandomHalf) visible = (random >> 63) != 0;
             pixels[static_cast<size_t>(y) * kWidth + x] = visible ? 0xFF336699u : 0x00336699u;
         }
     return pixels;
 }
 
-// memchr, 64 bytes a step; `size` a multiple of 64.
-SHAPE_BENCH_SSE2 const void* FindByte(const void* bytes, uint8_t value, size_t size)
+// ---- The scan before the SIMD engines, as it was, for the "before" figures.
+
+inline bool BeforeVisible(const uint8_t* row, int32_t x, orvane::VisibilityRule rule)
+{
+    uint32_t pixel;
+    std::memcpy(&pixel, row + 4 * static_cast<intptr_t>(x), sizeof pixel);
+    return (pixel & rule.mask) != rule.hidden;
+}
+
+bool BeforeScanRow(orvane::RectArray* rects, const uint8_t* row, int32_t width, int32_t y,
+                   orvane::VisibilityRule rule)
+{
+    int32_t x = 0;
+    for (;;) {
+        while (x < width && !BeforeVisible(row, x, rule)) ++x;
+        if (x == width) return true;
+        const int32_t left = x;
+        while (x < width && BeforeVisible(row, x, rule)) ++x;
+        if (!rects->Append(orvane::Rect{left, y, x, y + 1})) return false;
+    }
+}
+
+bool ScanBeforeOnePixelPerStep(orvane::RectArray* rects, const orvane::PixelView& view,
+                               orvane::VisibilityRule rule)
+{
+    const int32_t rows = view.height > 0 ? view.height : 0;
+    const int32_t columns = view.width > 0 ? view.width : 0;
+    if (rows > 0 && columns > 0 && !view.bits) return false;
+    const uint64_t capacity = 2 * static_cast<uint64_t>(rows) + orvane::kRegionHeaderElements;
+    if (capacity > orvane::RectArray::kMaxElements) return false;
+    if (!rects->Create(static_cast<size_t>(capacity))) return false;
+    const orvane::RegionHeader header = {32, 1, 0, 0};
+    orvane::Rect headerElement;
+    std::memcpy(&headerElement, &header, sizeof headerElement);
+    rects->Append(headerElement);
+    rects->Append(orvane::Rect{0, 0, view.width, view.height});
+    const uint8_t* row = view.bits;
+    for (int32_t y = 0; columns > 0 && y < rows; ++y) {
+        if (y > 0) row += view.stride;
+        if (!BeforeScanRow(rects, row, columns, y, rule)) return false;
+    }
+    const uint32_t runs = static_cast<uint32_t>(rects->count() - orvane::kRegionHeaderElements);
+    std::memcpy(reinterpret_cast<uint8_t*>(rects->data()) + offsetof(orvane::RegionHeader, nCount), &runs,
+                sizeof runs);
+    return true;
+}
+
+// ---- Ceilings: a search for a byte, `size` a multiple of 128.
+
+SHAPE_BENCH_SIMD("sse2") const void* Sse2FindByte(const void* bytes, uint8_t value, size_t size)
 {
     const __m128i wanted = _mm_set1_epi8(static_cast<char>(value));
     const auto* block = static_cast<const __m128i*>(bytes);
@@ -66,6 +128,47 @@ SHAPE_BENCH_SSE2 const void* FindByte(const void* bytes, uint8_t value, size_t s
     return nullptr;
 }
 
+// The same with a byte-wise minimum of the differences: one compare per
+// 64 bytes instead of four.
+SHAPE_BENCH_SIMD("sse2") const void* Sse2FindByteMin(const void* bytes, uint8_t value, size_t size)
+{
+    const __m128i wanted = _mm_set1_epi8(static_cast<char>(value));
+    const __m128i zero = _mm_setzero_si128();
+    const auto* block = static_cast<const __m128i*>(bytes);
+    for (size_t i = 0; i < size / 16; i += 8) {
+        __m128i m = _mm_xor_si128(_mm_loadu_si128(block + i), wanted);
+        for (size_t j = 1; j < 8; ++j) m = _mm_min_epu8(m, _mm_xor_si128(_mm_loadu_si128(block + i + j), wanted));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(m, zero))) return block + i;
+    }
+    return nullptr;
+}
+
+SHAPE_BENCH_SIMD("avx2") const void* Avx2FindByte(const void* bytes, uint8_t value, size_t size)
+{
+    const __m256i wanted = _mm256_set1_epi8(static_cast<char>(value));
+    const auto* block = static_cast<const __m256i*>(bytes);
+    for (size_t i = 0; i < size / 32; i += 4) {
+        const __m256i hits =
+            _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(block + i), wanted),
+                                            _mm256_cmpeq_epi8(_mm256_loadu_si256(block + i + 1), wanted)),
+                            _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(block + i + 2), wanted),
+                                            _mm256_cmpeq_epi8(_mm256_loadu_si256(block + i + 3), wanted)));
+        if (_mm256_movemask_epi8(hits)) return block + i;
+    }
+    return nullptr;
+}
+
+struct Pass {
+    const char* name;
+    const void* (*find)(const void*, uint8_t, size_t);
+    bool available;
+};
+
+const void* LibraryMemchr(const void* bytes, uint8_t value, size_t size)
+{
+    return std::memchr(bytes, value, size);
+}
+
 using orvane::bench::Median;
 using orvane::bench::Seconds;
 
@@ -77,38 +180,87 @@ int main(int argc, char** argv)
     std::vector<uint32_t> images[kShapes];
     for (int s = 0; s < kShapes; ++s) images[s] = MakeImage(static_cast<Shape>(s));
 
-    std::vector<double> scan[kShapes], ceiling, libc;
-    size_t runs[kShapes] = {};
-    volatile uintptr_t sink = 0;
-    for (int round = 0; round < rounds; ++round) {
-        // A search for a byte the image does not hold reads all of it.
-        ceiling.push_back(Seconds([&] {
-            sink = sink + reinterpret_cast<uintptr_t>(FindByte(images[OneRun].data(), 0x5A, kBytes));
-        }));
-        libc.push_back(Seconds([&] {
-            sink = sink + reinterpret_cast<uintptr_t>(std::memchr(images[OneRun].data(), 0x5A, kBytes));
-        }));
-        for (int s = 0; s < kShapes; ++s) {
-            const orvane::PixelView view = {kWidth, kHeight, kWidth * 4,
-                                            reinterpret_cast<uint8_t*>(images[s].data()),
-                                            orvane::Argb32Premultiplied};
-            orvane::RectArray rects;
-            scan[s].push_back(Seconds([&] {
-                if (!orvane::ScanRegionRuns(&rects, view, orvane::AlphaVisibility())) std::abort();
-            }));
-            runs[s] = rects.count() - orvane::kRegionHeaderElements;
-        }
-    }
+    const Pass passes[] = {
+        {"C library memchr", LibraryMemchr, true},
+        {"SSE2 compare pass", Sse2FindByte, orvane::CpuHasSse2()},
+        {"SSE2 minimum pass", Sse2FindByteMin, orvane::CpuHasSse2()},
+        {"AVX2 compare pass", Avx2FindByte, orvane::CpuHasAvx2()},
+    };
+    constexpr int kPasses = sizeof passes / sizeof passes[0];
 
-    const double sse2Rate = kBytes / Median(ceiling), libcRate = kBytes / Median(libc);
-    const double ceilingRate = sse2Rate > libcRate ? sse2Rate : libcRate;
-    std::printf("region run scan, %dx%d 32-bit, median of %d rounds\n", kWidth, kHeight, rounds);
-    std::printf("  %-20s %7.2f GB/s\n", "C library memchr", libcRate / 1e9);
-    std::printf("  %-20s %7.2f GB/s\n", "SSE2 memchr pass", sse2Rate / 1e9);
+    // Contender 0 is the scan before; then each engine this processor runs.
+    std::vector<orvane::ScanEngine> engines;
+    for (orvane::ScanEngine e : {orvane::ScanEngine::Plain, orvane::ScanEngine::Sse2, orvane::ScanEngine::Avx2})
+        if (orvane::ScanEngineAvailable(e)) engines.push_back(e);
+    const size_t contenders = 1 + engines.size();
+
+    std::vector<double> passTimes[kShapes][kPasses];
+    std::vector<std::vector<double>> scanTimes[kShapes];
+    size_t runs[kShapes] = {};
+    for (int s = 0; s < kShapes; ++s) scanTimes[s].resize(contenders);
+    volatile uintptr_t sink = 0;
+    orvane::RectArray reference, rects;
+    const size_t order = kPasses + contenders;  // the passes, then the scans, turned by the round
+    for (int round = 0; round < rounds; ++round)
+        for (int s = 0; s < kShapes; ++s) {
+            const orvane::PixelView view = {kWidth, kHeight, kWidth * 4, reinterpret_cast<uint8_t*>(images[s].data()),
+                                            orvane::Argb32Premultiplied};
+            for (size_t turn = 0; turn < order; ++turn) {
+                const size_t i = (turn + round) % order;
+                if (i < kPasses && !passes[i].available) continue;
+                sink = sink + reinterpret_cast<uintptr_t>(std::memchr(images[s].data(), kAbsentByte, kBytes));
+                if (i < kPasses) {
+                    passTimes[s][i].push_back(Seconds([&] {
+                        sink = sink + reinterpret_cast<uintptr_t>(passes[i].find(images[s].data(), kAbsentByte, kBytes));
+                    }));
+                    continue;
+                }
+                const size_t c = i - kPasses;
+                orvane::RectArray* into = c == 0 ? &reference : &rects;
+                scanTimes[s][c].push_back(Seconds([&] {
+                    const bool done = c == 0 ? ScanBeforeOnePixelPerStep(into, view, orvane::AlphaVisibility())
+                                             : orvane::ScanRegionRunsWith(engines[c - 1], into, view,
+                                                                          orvane::AlphaVisibility());
+                    if (!done) std::abort();
+                }));
+            }
+            // Every engine's block is the one the scan before made.
+            for (size_t c = 1; c < contenders; ++c) {
+                if (!orvane::ScanRegionRunsWith(engines[c - 1], &rects, view, orvane::AlphaVisibility()) ||
+                    rects.count() != reference.count() ||
+                    std::memcmp(rects.data(), reference.data(), rects.count() * sizeof(orvane::Rect))) {
+                    std::fprintf(stderr, "%s: %s gives other runs\n", kShapeNames[s],
+                                 orvane::ScanEngineName(engines[c - 1]));
+                    return 1;
+                }
+            }
+            runs[s] = reference.count() - orvane::kRegionHeaderElements;
+        }
+
+    std::printf("region run scan, %dx%d 32-bit (%.1f MB), median of %d rounds\n", kWidth, kHeight, kBytes / 1e6,
+                rounds);
     for (int s = 0; s < kShapes; ++s) {
-        const double rate = kBytes / Median(scan[s]);
-        std::printf("  %-20s %7.2f GB/s  %5.3f of the faster memchr  %8zu runs  %6.2f ms\n", kShapeNames[s],
-                    rate / 1e9, rate / ceilingRate, runs[s], Median(scan[s]) * 1e3);
+        int best = -1;
+        double bestTime = 0;
+        std::string others;
+        for (int p = 0; p < kPasses; ++p) {
+            if (!passes[p].available) continue;
+            const double t = Median(passTimes[s][p]);
+            char line[64];
+            std::snprintf(line, sizeof line, "%s%s %.2f", others.empty() ? "" : ", ", passes[p].name, kBytes / t / 1e9);
+            others += line;
+            if (best < 0 || t < bestTime) best = p, bestTime = t;
+        }
+        std::printf("%s, %zu runs\n", kShapeNames[s], runs[s]);
+        std::printf("  memchr passes (GB/s): %s; fastest: %s\n", others.c_str(), passes[best].name);
+        const double before = Median(scanTimes[s][0]);
+        for (size_t c = 0; c < contenders; ++c) {
+            const double t = Median(scanTimes[s][c]);
+            const std::string name =
+                c == 0 ? "before (one pixel a step)" : std::string("after, ") + orvane::ScanEngineName(engines[c - 1]);
+            std::printf("  %-26s %7.2f GB/s  %5.3f of memchr  %5.2fx the scan before  %7.3f ms\n", name.c_str(),
+                        kBytes / t / 1e9, bestTime / t, before / t, t * 1e3);
+        }
     }
     return 0;
 }

@@ -33,15 +33,22 @@ size_t RectArray::GrownCapacity(size_t capacity)
     return capacity ? 2 * capacity : 4;
 }
 
+bool RectArray::Reserve(size_t capacity)
+{
+    if (capacity <= capacity_) return true;
+    if (capacity > kMaxElements) return false;
+    void* moved = std::realloc(elements_, capacity * sizeof(Rect));
+    if (!moved) return false;
+    elements_ = static_cast<Rect*>(moved);
+    capacity_ = capacity;
+    return true;
+}
+
 bool RectArray::Append(const Rect& element)
 {
     if (count_ == capacity_) {
         const size_t grown = GrownCapacity(capacity_);
-        if (grown == 0) return false;
-        void* moved = std::realloc(elements_, grown * sizeof(Rect));
-        if (!moved) return false;
-        elements_ = static_cast<Rect*>(moved);
-        capacity_ = grown;
+        if (grown == 0 || !Reserve(grown)) return false;
     }
     elements_[count_++] = element;
     return true;

@@ -30,6 +30,16 @@ public:
     // False, with the array as it was, when it cannot grow.
     bool Append(const Rect& element);
 
+    // Makes room for at least `capacity` elements, keeping the contents;
+    // anything pointing into the array must be taken again afterwards.
+    // False, with the array as it was, past kMaxElements or without memory.
+    bool Reserve(size_t capacity);
+
+    // Takes the first `count` elements of the storage as the contents: for
+    // callers that write runs straight into data() after a Reserve.
+    // `count` is at most capacity().
+    void SetCount(size_t count) { count_ = count; }
+
     // The capacity a full array of `capacity` elements grows to: twice as
     // much, at most kMaxElements; 0 when it is already that large.
     static size_t GrownCapacity(size_t capacity);

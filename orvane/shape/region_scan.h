@@ -53,7 +53,39 @@ constexpr size_t kRegionHeaderElements = 2;
 // False when that capacity or a later one would not fit (nothing allocated
 // in the first case), when memory runs out, or when there are pixels to read
 // but no `bits`; the array's contents are then undefined.
+// Runs the fastest engine this processor offers.
 bool ScanRegionRuns(RectArray* rects, const PixelView& view, VisibilityRule rule);
+
+// The scan's engines: all give the same block for every input. Plain reads
+// one pixel a step and runs everywhere; the SIMD engines skip blocks of 32
+// or 64 pixels that lie wholly inside or outside a run and turn the others
+// into words of visibility bits.
+enum class ScanEngine {
+    Plain,
+    Sse2,
+    Avx2,
+};
+
+// "plain", "sse2" or "avx2", for reports.
+inline const char* ScanEngineName(ScanEngine engine)
+{
+    switch (engine) {
+    case ScanEngine::Plain: return "plain";
+    case ScanEngine::Sse2: return "sse2";
+    case ScanEngine::Avx2: return "avx2";
+    }
+    return "?";
+}
+
+// True when this processor (and, for AVX2, the operating system) can run it.
+bool ScanEngineAvailable(ScanEngine engine);
+
+// The widest available engine.
+ScanEngine FastestScanEngine();
+
+// ScanRegionRuns with a chosen engine; false, with the array untouched, for
+// an engine this processor cannot run.
+bool ScanRegionRunsWith(ScanEngine engine, RectArray* rects, const PixelView& view, VisibilityRule rule);
 
 // Byte size of the block in `rects`: 32 + 16 x nCount.
 inline uint32_t RegionBlockSize(const RectArray& rects)

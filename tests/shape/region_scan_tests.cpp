@@ -1,7 +1,8 @@
 // The run scan that region building rests on: the exact block it lays out
 // for the system (header, bounds, runs, byte size), its capacity and growth,
-// and its refusals. Platform-free: runs on the host under the sanitizers and
-// on the target.
+// and its refusals, for every engine this processor runs, each against a
+// reference written plainly. Platform-free: runs on the host under the
+// sanitizers and on the target.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -19,7 +20,9 @@ using orvane::Rect;
 using orvane::RectArray;
 using orvane::RegionBlockSize;
 using orvane::RegionHeader;
+using orvane::ScanEngine;
 using orvane::ScanRegionRuns;
+using orvane::ScanRegionRunsWith;
 using shape_test::Random;
 using shape_test::Rule;
 using shape_test::TestImage;
@@ -32,6 +35,14 @@ void PrintTo(const Rect& r, std::ostream* os)
 }  // namespace orvane
 
 namespace {
+
+std::vector<ScanEngine> Engines()
+{
+    std::vector<ScanEngine> engines;
+    for (ScanEngine engine : {ScanEngine::Plain, ScanEngine::Sse2, ScanEngine::Avx2})
+        if (orvane::ScanEngineAvailable(engine)) engines.push_back(engine);
+    return engines;
+}
 
 RegionHeader HeaderOf(const RectArray& rects)
 {
@@ -93,13 +104,14 @@ TEST(RegionScan, LaysOutHeaderBoundsAndOneRectanglePerRunInScanOrder)
         {"width 0", {"", ""}, {}},
         {"height 0", {}, {}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Picture picture(c.rows);
-        RectArray rects;
-        ASSERT_TRUE(ScanRegionRuns(&rects, picture.view, AlphaVisibility()));
-        ExpectBlock(rects, picture.view, c.runs);
-    }
+    for (ScanEngine engine : Engines())
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << orvane::ScanEngineName(engine) << ": " << c.name);
+            Picture picture(c.rows);
+            RectArray rects;
+            ASSERT_TRUE(ScanRegionRunsWith(engine, &rects, picture.view, AlphaVisibility()));
+            ExpectBlock(rects, picture.view, c.runs);
+        }
 }
 
 TEST(RegionScan, NegativeSizesScanNoPixelsButKeepTheirBounds)
@@ -110,12 +122,14 @@ TEST(RegionScan, NegativeSizesScanNoPixelsButKeepTheirBounds)
         {3, -2, 12, reinterpret_cast<uint8_t*>(&pixel), orvane::Argb32Premultiplied},
         {0, 5, 0, nullptr, orvane::Argb32Premultiplied},  // nothing to read: bits may be null
     };
-    for (const PixelView& view : views) {
-        SCOPED_TRACE(testing::Message() << view.width << "x" << view.height);
-        RectArray rects;
-        ASSERT_TRUE(ScanRegionRuns(&rects, view, AlphaVisibility()));
-        ExpectBlock(rects, view, {});
-    }
+    for (ScanEngine engine : Engines())
+        for (const PixelView& view : views) {
+            SCOPED_TRACE(testing::Message() << orvane::ScanEngineName(engine) << ": " << view.width << "x"
+                                            << view.height);
+            RectArray rects;
+            ASSERT_TRUE(ScanRegionRunsWith(engine, &rects, view, AlphaVisibility()));
+            ExpectBlock(rects, view, {});
+        }
 }
 
 TEST(RegionScan, KeyIsTurnedIntoThePixelsChannelOrderWithoutItsTopByte)
@@ -136,6 +150,23 @@ TEST(RegionScan, KeyIsTurnedIntoThePixelsChannelOrderWithoutItsTopByte)
     }
 }
 
+orvane::VisibilityRule VisibilityOf(const Rule& rule)
+{
+    return rule.colorKey ? ColorKeyVisibility(rule.key) : AlphaVisibility();
+}
+
+// Every engine's block for `image` against the reference runs.
+void ExpectEnginesMatchReference(const TestImage& image, const Rule& rule)
+{
+    const std::vector<Rect> expected = shape_test::ReferenceRuns(image, rule);
+    for (ScanEngine engine : Engines()) {
+        SCOPED_TRACE(orvane::ScanEngineName(engine));
+        RectArray rects;
+        ASSERT_TRUE(ScanRegionRunsWith(engine, &rects, image.view(), VisibilityOf(rule)));
+        ExpectBlock(rects, image.view(), expected);
+    }
+}
+
 // Random shapes against the slow reference, with noise between the rows,
 // strides wider than the row, rows bottom-up in memory, and alternating
 // pixels that make the array grow.
@@ -146,21 +177,104 @@ TEST(RegionScan, MatchesThePlainScanOnRandomShapes)
     for (int number = 0; number < 3000; ++number) {
         Random random(kSeed + number);
         const Rule rule = shape_test::RandomRule(&random);
-        const int32_t width = static_cast<int32_t>(random.Below(41));
+        const int32_t width = static_cast<int32_t>(random.Below(random.Below(2) ? 41 : 141));
         const int32_t height = static_cast<int32_t>(random.Below(13));
         int32_t stride = 4 * width + static_cast<int32_t>(random.Below(3) == 0 ? 0 : random.Below(14));
         if (random.Below(3) == 0) stride = -stride;
         TestImage image(width, height, stride, orvane::Argb32Premultiplied, &random);
         shape_test::FillRandomShape(&image, &random, rule, kFlipPercents[random.Below(5)]);
 
-        RectArray rects;
-        const orvane::VisibilityRule visibility = rule.colorKey ? ColorKeyVisibility(rule.key) : AlphaVisibility();
-        ASSERT_TRUE(ScanRegionRuns(&rects, image.view(), visibility)) << "case " << number;
-        const std::vector<Rect> expected = shape_test::ReferenceRuns(image, rule);
         SCOPED_TRACE(testing::Message() << "case " << number << ": " << width << "x" << height << " stride " << stride
                                         << (rule.colorKey ? " key " : " alpha ") << std::hex << rule.key);
-        ExpectBlock(rects, image.view(), expected);
+        ExpectEnginesMatchReference(image, rule);
         if (testing::Test::HasFailure()) return;
+    }
+}
+
+// The shapes where a block-wise scan goes wrong: every width from 1 to 70
+// (whole blocks of 16 and 32 pixels, and every remainder), runs that start,
+// end or lie just at the 16- and 32-pixel block edges and the row's ends,
+// single pixels there, all and no pixels visible, alternating pixels in
+// both phases; rows padded with noise, both rules.
+TEST(RegionScan, MatchesTheReferenceAtBlockEdgesForEveryWidthUpTo70)
+{
+    struct Pattern {
+        int32_t left, right;  // the run [left, right), or every other pixel when right < 0
+        bool inverted;        // the pixels outside the run visible instead
+    };
+    std::vector<Pattern> patterns = {{0, 0, false}, {0, 0, true}, {0, -1, false}, {0, -1, true}};
+    static const int32_t kEdges[] = {0, 1, 15, 16, 17, 31, 32, 33, 47, 48, 49, 63, 64, 65};
+    static const int32_t kLengths[] = {1, 2, 15, 16, 17, 32, 33, 1000};
+    for (int32_t left : kEdges)
+        for (int32_t length : kLengths)
+            for (bool inverted : {false, true}) patterns.push_back(Pattern{left, left + length, inverted});
+
+    static const Rule kRules[] = {{false, 0}, {true, 0x00FFFFFF}, {true, 0x12345678}};
+    Random random(0xB10C4ED6E5u);
+    for (int32_t width = 1; width <= 70; ++width)
+        for (const Pattern& pattern : patterns) {
+            const Rule& rule = kRules[random.Below(3)];
+            const int32_t stride = 4 * width + 4 * static_cast<int32_t>(random.Below(3));
+            // Row y shows the pattern moved y pixels to the left: row 1 and
+            // row 2 put every edge one and two pixels earlier.
+            TestImage image(width, 3, random.Below(2) ? stride : -stride, orvane::Argb32Premultiplied, &random);
+            for (int32_t y = 0; y < 3; ++y)
+                for (int32_t x = 0; x < width; ++x) {
+                    const int32_t at = x + y;
+                    const bool inside = pattern.right < 0 ? at % 2 == 0 : at >= pattern.left && at < pattern.right;
+                    image.Set(x, y, shape_test::MakePixel(&random, rule, inside != pattern.inverted));
+                }
+            SCOPED_TRACE(testing::Message() << "width " << width << ", run " << pattern.left << " to "
+                                            << pattern.right << (pattern.inverted ? " inverted" : "")
+                                            << (rule.colorKey ? ", key" : ", alpha"));
+            ExpectEnginesMatchReference(image, rule);
+            if (testing::Test::HasFailure()) return;
+        }
+}
+
+// A rule whose hidden bits lie outside its mask hides nothing: every row
+// is one run, however the pixels look.
+TEST(RegionScan, ARuleThatCannotMatchShowsEveryPixel)
+{
+    Random random(0x0FF5E7u);
+    TestImage image(150, 3, 4 * 150, orvane::Argb32Premultiplied, &random);
+    for (int32_t y = 0; y < 3; ++y)
+        for (int32_t x = 0; x < 150; ++x) image.Set(x, y, y == 1 ? 0x01000000u : random.Word());
+    const orvane::VisibilityRule rule = {0x00FFFFFFu, 0x01000000u};
+    for (ScanEngine engine : Engines()) {
+        SCOPED_TRACE(orvane::ScanEngineName(engine));
+        RectArray rects;
+        ASSERT_TRUE(ScanRegionRunsWith(engine, &rects, image.view(), rule));
+        ExpectBlock(rects, image.view(), {{0, 0, 150, 1}, {0, 1, 150, 2}, {0, 2, 150, 3}});
+    }
+}
+
+// Rows wider than the scan's segments, with a run across each segment
+// boundary; and a shape whose runs thicken only in its lower half, so that
+// the array, sized by the rows above, must grow more than once.
+TEST(RegionScan, MatchesTheReferenceOnWideRowsAndLateDenseRows)
+{
+    const Rule rule = {false, 0};
+    Random random(0x5E6E1175u);
+    {
+        const int32_t width = 3 * 4096 + 45;
+        TestImage image(width, 4, 4 * width + 12, orvane::Argb32Premultiplied, &random);
+        shape_test::FillRandomShape(&image, &random, rule, 1);
+        for (int32_t y = 0; y < 4; ++y)
+            for (int32_t x : {4095, 4096, 8191, 8192, 12287, 12288})
+                image.Set(x + y % 2, y, shape_test::MakePixel(&random, rule, true));
+        SCOPED_TRACE("wide rows");
+        ExpectEnginesMatchReference(image, rule);
+    }
+    {
+        TestImage image(203, 64, 4 * 203, orvane::Argb32Premultiplied, &random);
+        for (int32_t y = 0; y < 64; ++y)
+            for (int32_t x = 0; x < 203; ++x) {
+                const bool visible = y < 32 ? x >= 10 && x < 150 : y < 48 ? x % 3 == 0 : (x + y) % 2 == 0;
+                image.Set(x, y, shape_test::MakePixel(&random, rule, visible));
+            }
+        SCOPED_TRACE("late dense rows");
+        ExpectEnginesMatchReference(image, rule);
     }
 }
 
@@ -216,9 +330,16 @@ TEST(RectArray, RefusesCapacitiesPastTheLimitAndGrowsUpToIt)
     };
     for (const Case& c : cases) EXPECT_EQ(c.grown, RectArray::GrownCapacity(c.capacity)) << c.capacity;
 
-    // Appends keep every element across moves.
+    // Appends and reserves keep every element across moves; a reserve past
+    // the limit leaves the array as it was.
     ASSERT_TRUE(rects.Create(0));
     for (int32_t i = 0; i < 100; ++i) ASSERT_TRUE(rects.Append(Rect{i, -i, i + 1, 1 - i}));
+    ASSERT_TRUE(rects.Reserve(5000));
+    EXPECT_EQ(5000u, rects.capacity());
+    ASSERT_TRUE(rects.Reserve(10));
+    EXPECT_EQ(5000u, rects.capacity());
+    EXPECT_FALSE(rects.Reserve(kMax + 1));
+    EXPECT_EQ(5000u, rects.capacity());
     ASSERT_EQ(100u, rects.count());
     for (int32_t i = 0; i < 100; ++i) EXPECT_EQ((Rect{i, -i, i + 1, 1 - i}), rects.data()[i]);
 }
