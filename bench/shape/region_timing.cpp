@@ -1,10 +1,12 @@
 // Timing of the whole CreateColorKeyRegion under Wine (scan plus the one
-// ExtCreateRegion call) for two images, with the scan alone beside it:
+// ExtCreateRegion call) for two images, with the scan alone beside it, and
+// the same with the scan as it was before the SIMD engines (scan_before.h):
 //  - the demo's picture: 100x100, a black-outlined white square in the
 //    top-left quarter and a black-outlined grey square in the bottom-right
 //    one on black, white keyed away (two runs in most rows);
 //  - a 1024x768 disc on white, white keyed away (one run per row).
-// The median of many rounds; the share of the system call is printed.
+// The median of many rounds, all four timings in each; the share of the
+// system call is printed.
 #include <windows.h>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include "orvane/image/layered_image.h"
 #include "orvane/shape/image_region.h"
 #include "orvane/shape/region_scan.h"
+#include "scan_before.h"
 
 namespace {
 
@@ -50,11 +53,20 @@ void DrawDisc(orvane::LayeredImage* image)
     }
 }
 
+// The whole builder as it was: the scan before, then the same system call.
+bool CreateColorKeyRegionBefore(HRGN* out, const orvane::PixelView& view, COLORREF key)
+{
+    orvane::RectArray rects;
+    if (!shape_bench::ScanBeforeOnePixelPerStep(&rects, view, orvane::ColorKeyVisibility(key))) return false;
+    *out = ExtCreateRegion(nullptr, orvane::RegionBlockSize(rects), reinterpret_cast<const RGNDATA*>(rects.data()));
+    return *out != nullptr;
+}
+
 void Time(const char* title, const orvane::LayeredImage& image, int rounds)
 {
     orvane::PixelView view;
     if (!orvane::MakePixelView(&view, &image)) std::abort();
-    std::vector<double> whole, scan;
+    std::vector<double> whole, scan, wholeBefore, scanBefore;
     size_t runs = 0;
     for (int round = 0; round < rounds; ++round) {
         HRGN region = nullptr;
@@ -62,15 +74,26 @@ void Time(const char* title, const orvane::LayeredImage& image, int rounds)
             if (!orvane::CreateColorKeyRegion(&region, &view, kWhite)) std::abort();
         }));
         DeleteObject(region);
+        wholeBefore.push_back(Seconds([&] {
+            if (!CreateColorKeyRegionBefore(&region, view, kWhite)) std::abort();
+        }));
+        DeleteObject(region);
         orvane::RectArray rects;
         scan.push_back(Seconds([&] {
             if (!orvane::ScanRegionRuns(&rects, view, orvane::ColorKeyVisibility(kWhite))) std::abort();
         }));
         runs = rects.count() - orvane::kRegionHeaderElements;
+        scanBefore.push_back(Seconds([&] {
+            if (!shape_bench::ScanBeforeOnePixelPerStep(&rects, view, orvane::ColorKeyVisibility(kWhite))) {
+                std::abort();
+            }
+        }));
     }
-    const double w = Median(whole), s = Median(scan);
-    std::printf("  %-18s %6zu runs  whole %8.3f ms  scan %7.3f ms  scan/whole %5.3f  system call %5.3f\n", title,
-                runs, w * 1e3, s * 1e3, s / w, (w - s) / w);
+    const double w = Median(whole), s = Median(scan), wb = Median(wholeBefore), sb = Median(scanBefore);
+    std::printf("  %-14s %5zu runs  after:  whole %7.3f ms  scan %7.3f ms  scan/whole %5.3f  system call %5.3f\n",
+                title, runs, w * 1e3, s * 1e3, s / w, (w - s) / w);
+    std::printf("  %-25s before: whole %7.3f ms  scan %7.3f ms  scan/whole %5.3f  after/before whole %5.3f\n", "",
+                wb * 1e3, sb * 1e3, sb / wb, w / wb);
 }
 
 }  // namespace
@@ -81,7 +104,8 @@ int main(int argc, char** argv)
     orvane::LayeredImage demo, disc;
     DrawDemo(&demo);
     DrawDisc(&disc);
-    std::printf("CreateColorKeyRegion under Wine, median of %d rounds\n", rounds);
+    std::printf("CreateColorKeyRegion under Wine, scan engine %s, median of %d rounds\n",
+                orvane::ScanEngineName(orvane::FastestScanEngine()), rounds);
     Time("demo 100x100", demo, rounds);
     Time("disc 1024x768", disc, rounds);
     return 0;

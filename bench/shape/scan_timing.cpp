@@ -1,7 +1,8 @@
 // Timing of the region run scan alone on 1920x1080 32-bit images, each
 // engine beside a memchr pass over the same bytes (the ceiling of a pass
 // that only reads) and beside the scan as it was before the SIMD engines
-// (kept below, one pixel per step and an array that doubles), in one run.
+// (scan_before.h: one pixel a step, an array that doubles), in one run,
+// and beside writing a block of the result's size into fresh memory.
 // Shapes: nothing and all visible (a pass through gaps or runs alone),
 // ordinary ones (one run per row, two runs per row, a disc) and
 // dense ones (alternating pixels, one run per visible pixel; random pixels,
@@ -27,6 +28,7 @@
 #include "bench/bench_timing.h"
 #include "orvane/blend/blend_simd.h"
 #include "orvane/shape/region_scan.h"
+#include "scan_before.h"
 
 // The i686 build assumes no SSE2; the ceiling loops alone are compiled for it.
 #if defined(__i386__)
@@ -63,53 +65,6 @@ std::vector<uint32_t> MakeImage(Shape shape)
             pixels[static_cast<size_t>(y) * kWidth + x] = visible ? 0xFF336699u : 0x00336699u;
         }
     return pixels;
-}
-
-// ---- The scan before the SIMD engines, as it was, for the "before" figures.
-
-inline bool BeforeVisible(const uint8_t* row, int32_t x, orvane::VisibilityRule rule)
-{
-    uint32_t pixel;
-    std::memcpy(&pixel, row + 4 * static_cast<intptr_t>(x), sizeof pixel);
-    return (pixel & rule.mask) != rule.hidden;
-}
-
-bool BeforeScanRow(orvane::RectArray* rects, const uint8_t* row, int32_t width, int32_t y,
-                   orvane::VisibilityRule rule)
-{
-    int32_t x = 0;
-    for (;;) {
-        while (x < width && !BeforeVisible(row, x, rule)) ++x;
-        if (x == width) return true;
-        const int32_t left = x;
-        while (x < width && BeforeVisible(row, x, rule)) ++x;
-        if (!rects->Append(orvane::Rect{left, y, x, y + 1})) return false;
-    }
-}
-
-bool ScanBeforeOnePixelPerStep(orvane::RectArray* rects, const orvane::PixelView& view,
-                               orvane::VisibilityRule rule)
-{
-    const int32_t rows = view.height > 0 ? view.height : 0;
-    const int32_t columns = view.width > 0 ? view.width : 0;
-    if (rows > 0 && columns > 0 && !view.bits) return false;
-    const uint64_t capacity = 2 * static_cast<uint64_t>(rows) + orvane::kRegionHeaderElements;
-    if (capacity > orvane::RectArray::kMaxElements) return false;
-    if (!rects->Create(static_cast<size_t>(capacity))) return false;
-    const orvane::RegionHeader header = {32, 1, 0, 0};
-    orvane::Rect headerElement;
-    std::memcpy(&headerElement, &header, sizeof headerElement);
-    rects->Append(headerElement);
-    rects->Append(orvane::Rect{0, 0, view.width, view.height});
-    const uint8_t* row = view.bits;
-    for (int32_t y = 0; columns > 0 && y < rows; ++y) {
-        if (y > 0) row += view.stride;
-        if (!BeforeScanRow(rects, row, columns, y, rule)) return false;
-    }
-    const uint32_t runs = static_cast<uint32_t>(rects->count() - orvane::kRegionHeaderElements);
-    std::memcpy(reinterpret_cast<uint8_t*>(rects->data()) + offsetof(orvane::RegionHeader, nCount), &runs,
-                sizeof runs);
-    return true;
 }
 
 // ---- Ceilings: a search for a byte, `size` a multiple of 128.
@@ -194,39 +149,62 @@ int main(int argc, char** argv)
         if (orvane::ScanEngineAvailable(e)) engines.push_back(e);
     const size_t contenders = 1 + engines.size();
 
-    std::vector<double> passTimes[kShapes][kPasses];
-    std::vector<std::vector<double>> scanTimes[kShapes];
+    // The block each shape gives, for the last contender: writing a block of
+    // that size into fresh memory, the floor of a scan whose result is large.
+    orvane::RectArray reference, rects;
     size_t runs[kShapes] = {};
+    for (int s = 0; s < kShapes; ++s) {
+        const orvane::PixelView view = {kWidth, kHeight, kWidth * 4, reinterpret_cast<uint8_t*>(images[s].data()),
+                                        orvane::Argb32Premultiplied};
+        if (!shape_bench::ScanBeforeOnePixelPerStep(&reference, view, orvane::AlphaVisibility())) return 1;
+        runs[s] = reference.count() - orvane::kRegionHeaderElements;
+    }
+
+    std::vector<double> passTimes[kShapes][kPasses], writeTimes[kShapes];
+    std::vector<std::vector<double>> scanTimes[kShapes];
     for (int s = 0; s < kShapes; ++s) scanTimes[s].resize(contenders);
     volatile uintptr_t sink = 0;
-    orvane::RectArray reference, rects;
-    const size_t order = kPasses + contenders;  // the passes, then the scans, turned by the round
+    const size_t order = kPasses + contenders + 1;  // passes, scans, the block write; turned by the round
     for (int round = 0; round < rounds; ++round)
         for (int s = 0; s < kShapes; ++s) {
-            const orvane::PixelView view = {kWidth, kHeight, kWidth * 4, reinterpret_cast<uint8_t*>(images[s].data()),
-                                            orvane::Argb32Premultiplied};
+            const orvane::PixelView view = {kWidth, kHeight, kWidth * 4,
+                                            reinterpret_cast<uint8_t*>(images[s].data()), orvane::Argb32Premultiplied};
             for (size_t turn = 0; turn < order; ++turn) {
                 const size_t i = (turn + round) % order;
                 if (i < kPasses && !passes[i].available) continue;
                 sink = sink + reinterpret_cast<uintptr_t>(std::memchr(images[s].data(), kAbsentByte, kBytes));
                 if (i < kPasses) {
                     passTimes[s][i].push_back(Seconds([&] {
-                        sink = sink + reinterpret_cast<uintptr_t>(passes[i].find(images[s].data(), kAbsentByte, kBytes));
+                        sink = sink +
+                               reinterpret_cast<uintptr_t>(passes[i].find(images[s].data(), kAbsentByte, kBytes));
                     }));
                     continue;
                 }
                 const size_t c = i - kPasses;
+                if (c == contenders) {
+                    const size_t bytes = (runs[s] + orvane::kRegionHeaderElements) * sizeof(orvane::Rect);
+                    writeTimes[s].push_back(Seconds([&] {
+                        // Not 0: malloc and a memset of 0 may be taken for calloc, which skips the writes.
+                        auto* block = static_cast<uint8_t*>(std::malloc(bytes));
+                        if (!block) std::abort();
+                        std::memset(block, 0x11, bytes);
+                        sink = sink + block[bytes / 2];
+                        std::free(block);
+                    }));
+                    continue;
+                }
                 orvane::RectArray* into = c == 0 ? &reference : &rects;
                 scanTimes[s][c].push_back(Seconds([&] {
-                    const bool done = c == 0 ? ScanBeforeOnePixelPerStep(into, view, orvane::AlphaVisibility())
-                                             : orvane::ScanRegionRunsWith(engines[c - 1], into, view,
-                                                                          orvane::AlphaVisibility());
+                    const bool done =
+                        c == 0 ? shape_bench::ScanBeforeOnePixelPerStep(into, view, orvane::AlphaVisibility())
+                               : orvane::ScanRegionRunsWith(engines[c - 1], into, view, orvane::AlphaVisibility());
                     if (!done) std::abort();
                 }));
             }
             // Every engine's block is the one the scan before made.
             for (size_t c = 1; c < contenders; ++c) {
-                if (!orvane::ScanRegionRunsWith(engines[c - 1], &rects, view, orvane::AlphaVisibility()) ||
+                if (!shape_bench::ScanBeforeOnePixelPerStep(&reference, view, orvane::AlphaVisibility()) ||
+                    !orvane::ScanRegionRunsWith(engines[c - 1], &rects, view, orvane::AlphaVisibility()) ||
                     rects.count() != reference.count() ||
                     std::memcmp(rects.data(), reference.data(), rects.count() * sizeof(orvane::Rect))) {
                     std::fprintf(stderr, "%s: %s gives other runs\n", kShapeNames[s],
@@ -234,7 +212,6 @@ int main(int argc, char** argv)
                     return 1;
                 }
             }
-            runs[s] = reference.count() - orvane::kRegionHeaderElements;
         }
 
     std::printf("region run scan, %dx%d 32-bit (%.1f MB), median of %d rounds\n", kWidth, kHeight, kBytes / 1e6,
@@ -247,7 +224,8 @@ int main(int argc, char** argv)
             if (!passes[p].available) continue;
             const double t = Median(passTimes[s][p]);
             char line[64];
-            std::snprintf(line, sizeof line, "%s%s %.2f", others.empty() ? "" : ", ", passes[p].name, kBytes / t / 1e9);
+            std::snprintf(line, sizeof line, "%s%s %.2f", others.empty() ? "" : ", ", passes[p].name,
+                          kBytes / t / 1e9);
             others += line;
             if (best < 0 || t < bestTime) best = p, bestTime = t;
         }
@@ -261,6 +239,9 @@ int main(int argc, char** argv)
             std::printf("  %-26s %7.2f GB/s  %5.3f of memchr  %5.2fx the scan before  %7.3f ms\n", name.c_str(),
                         kBytes / t / 1e9, bestTime / t, before / t, t * 1e3);
         }
+        std::printf("  %-26s %7.3f ms  (%.2f MB into fresh memory)\n", "writing the block alone",
+                    Median(writeTimes[s]) * 1e3,
+                    (runs[s] + orvane::kRegionHeaderElements) * sizeof(orvane::Rect) / 1e6);
     }
     return 0;
 }

@@ -27,15 +27,18 @@ inline bool Visible(const uint8_t* row, int32_t x, VisibilityRule rule)
 size_t PlainScanSegment(uint8_t* runs, size_t k, const uint8_t* row, int32_t x, int32_t end, int32_t y,
                         VisibilityRule rule, uint32_t* carry)
 {
+    uint32_t inside = *carry;  // a local: the edges' byte pointer could alias *carry
     for (;;) {
-        if (*carry)
+        if (inside)
             while (x < end && Visible(row, x, rule)) ++x;
         else
             while (x < end && !Visible(row, x, rule)) ++x;
-        if (x == end) return k;
+        if (x == end) break;
         k = WriteEdge(runs, k, x, y);
-        *carry ^= 1;
+        inside ^= 1;
     }
+    *carry = inside;
+    return k;
 }
 
 SegmentScan SegmentScanOf(ScanEngine engine)

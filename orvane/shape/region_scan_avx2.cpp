@@ -58,6 +58,9 @@ ORVANE_SCAN_AVX2 bool Uniform64(const uint8_t* pixels, __m256i mask, __m256i hid
 ORVANE_SCAN_AVX2_LOOP size_t Avx2ScanSegment(uint8_t* runs, size_t k, const uint8_t* row, int32_t x, int32_t end,
                                              int32_t y, VisibilityRule rule, uint32_t* carry)
 {
+    // A local copy: the edges are written through a byte pointer, which
+    // could alias *carry.
+    uint32_t inside = *carry;
     // No pixel is hidden when `hidden` has bits outside the mask; the
     // all-hidden test would not see that.
     const uint32_t gapsTestable = (rule.hidden & ~rule.mask) == 0;
@@ -65,13 +68,15 @@ ORVANE_SCAN_AVX2_LOOP size_t Avx2ScanSegment(uint8_t* runs, size_t k, const uint
     const __m256i hidden = _mm256_set1_epi32(static_cast<int>(rule.hidden));
     for (; end - x >= 64; x += 64) {
         const uint8_t* pixels = row + 4 * static_cast<intptr_t>(x);
-        if ((*carry | gapsTestable) && Uniform64(pixels, mask, hidden, *carry)) continue;
-        k = WriteBlockEdges(runs, k, Visible32(pixels, mask, hidden), 32, carry, x, y);
-        k = WriteBlockEdges(runs, k, Visible32(pixels + 128, mask, hidden), 32, carry, x + 32, y);
+        if ((inside | gapsTestable) && Uniform64(pixels, mask, hidden, inside)) continue;
+        k = WriteBlockEdges(runs, k, Visible32(pixels, mask, hidden), 32, &inside, x, y);
+        k = WriteBlockEdges(runs, k, Visible32(pixels + 128, mask, hidden), 32, &inside, x + 32, y);
     }
     for (; end - x >= 32; x += 32)
-        k = WriteBlockEdges(runs, k, Visible32(row + 4 * static_cast<intptr_t>(x), mask, hidden), 32, carry, x, y);
-    return ScanTail(runs, k, row, x, end, y, rule, carry);
+        k = WriteBlockEdges(runs, k, Visible32(row + 4 * static_cast<intptr_t>(x), mask, hidden), 32, &inside, x, y);
+    k = ScanTail(runs, k, row, x, end, y, rule, &inside);
+    *carry = inside;
+    return k;
 }
 
 }  // namespace orvane

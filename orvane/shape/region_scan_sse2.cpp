@@ -59,6 +59,9 @@ ORVANE_SCAN_SSE2 bool Uniform32(const uint8_t* pixels, __m128i mask, __m128i hid
 ORVANE_SCAN_SSE2_LOOP size_t Sse2ScanSegment(uint8_t* runs, size_t k, const uint8_t* row, int32_t x, int32_t end,
                                              int32_t y, VisibilityRule rule, uint32_t* carry)
 {
+    // A local copy: the edges are written through a byte pointer, which
+    // could alias *carry.
+    uint32_t inside = *carry;
     // No pixel is hidden when `hidden` has bits outside the mask; the
     // all-hidden test would not see that.
     const uint32_t gapsTestable = (rule.hidden & ~rule.mask) == 0;
@@ -66,15 +69,17 @@ ORVANE_SCAN_SSE2_LOOP size_t Sse2ScanSegment(uint8_t* runs, size_t k, const uint
     const __m128i hidden = _mm_set1_epi32(static_cast<int>(rule.hidden));
     for (; end - x >= 32; x += 32) {
         const uint8_t* pixels = row + 4 * static_cast<intptr_t>(x);
-        if ((*carry | gapsTestable) && Uniform32(pixels, mask, hidden, *carry)) continue;
+        if ((inside | gapsTestable) && Uniform32(pixels, mask, hidden, inside)) continue;
         const uint32_t visible = Visible16(pixels, mask, hidden) | Visible16(pixels + 64, mask, hidden) << 16;
-        k = WriteBlockEdges(runs, k, visible, 32, carry, x, y);
+        k = WriteBlockEdges(runs, k, visible, 32, &inside, x, y);
     }
     if (end - x >= 16) {
-        k = WriteBlockEdges(runs, k, Visible16(row + 4 * static_cast<intptr_t>(x), mask, hidden), 16, carry, x, y);
+        k = WriteBlockEdges(runs, k, Visible16(row + 4 * static_cast<intptr_t>(x), mask, hidden), 16, &inside, x, y);
         x += 16;
     }
-    return ScanTail(runs, k, row, x, end, y, rule, carry);
+    k = ScanTail(runs, k, row, x, end, y, rule, &inside);
+    *carry = inside;
+    return k;
 }
 
 }  // namespace orvane
