@@ -23,9 +23,9 @@
 #include "orvane/render/emulated_renderer.h"
 #include "orvane/render/layered_api.h"
 #include "orvane/render/layered_renderer.h"
-#include "tests/support/emulated_screen.h"
-#include "tests/support/emulated_window.h"
-#include "tests/support/win_test_support.h"
+#include "tests/support/message_pump.h"
+#include "tests/support/test_window.h"
+#include "tests/support/window_thread.h"
 
 using orvane_bench::EmptyQueue;
 using orvane_bench::Median;
@@ -40,7 +40,7 @@ constexpr int kDrawn = 8;  // frames drawn ahead, shown in turn
 class RawLayered {
 public:
     RawLayered(int width, int height)
-        : window_(RECT{kLeft, kTop, kLeft + width, kTop + height}, 0, WS_EX_LAYERED), width_(width), height_(height)
+        : window_(RECT{kLeft, kTop, kLeft + width, kTop + height}, WS_POPUP, WS_EX_LAYERED), width_(width), height_(height)
     {
         BITMAPINFO info = {};
         info.bmiHeader.biSize = sizeof info.bmiHeader;
@@ -72,7 +72,7 @@ public:
     }
 
 private:
-    orvane_test::HookedWindow window_;
+    orvane_test::TestWindow window_;
     int width_, height_;
     HBITMAP bitmap_ = nullptr;
     HDC dc_ = nullptr;
@@ -107,17 +107,17 @@ void Animate(const Size& size, int frames, int rounds, bool breakdown)
     orvane_bench::DrawSlab(emulatedImage, size.width, size.height, 0);
     orvane_bench::DrawSlab(layeredImage, size.width, size.height, 0);
 
-    orvane_test::HookedWindow emulatedWindow(rect);
+    orvane_test::TestWindow emulatedWindow(rect, WS_POPUP);
     orvane::EmulatedRenderer emulated(emulatedWindow.hwnd(), 1);
     emulated.fitToImage = true;
-    emulatedWindow.SetHook(&orvane_bench::ForwardToRenderer, &emulated);
+    emulatedWindow.SetHook(orvane_bench::ForwardTo(&emulated));
 
-    orvane_test::HookedWindow layeredWindow(rect);
+    orvane_test::TestWindow layeredWindow(rect, WS_POPUP);
     orvane::LayeredApi api;
     if (!api.available) return;
     orvane::LayeredRenderer layered(&api, layeredWindow.hwnd(), 1);
     layered.fitToImage = true;
-    layeredWindow.SetHook(&orvane_bench::ForwardToRenderer, &layered);
+    layeredWindow.SetHook(orvane_bench::ForwardTo(&layered));
     layered.SetImage(&layeredImage, true, 0, false, 255);
 
     RawLayered raw(size.width, size.height);
@@ -196,7 +196,7 @@ void Animate(const Size& size, int frames, int rounds, bool breakdown)
         double ms;
         {
             orvane_bench::CallTimers timers;
-            emulatedWindow.SetHook(&orvane_bench::CallTimers::TimedForward, &emulated);
+            emulatedWindow.SetHook(orvane_bench::CallTimers::TimedForward(&emulated));
             ms = run(paths[0], frames * rounds, &frame);
             std::printf("  where the emulated frame's time goes (own time per frame, timers on; %.3f ms per frame):\n",
                         ms);
@@ -204,8 +204,8 @@ void Animate(const Size& size, int frames, int rounds, bool breakdown)
         }
         ShowWindow(e, SW_HIDE);
     }
-    emulatedWindow.SetHook(nullptr, nullptr);
-    layeredWindow.SetHook(nullptr, nullptr);
+    emulatedWindow.SetHook(nullptr);
+    layeredWindow.SetHook(nullptr);
 }
 
 }  // namespace
@@ -217,7 +217,7 @@ int main(int argc, char** argv)
     const bool breakdown = argc > 3 && std::strcmp(argv[3], "--breakdown") == 0;
     if (frames <= 0 || rounds <= 0) return 2;
 
-    orvane_test::BackdropThread backdrop;
+    orvane_test::WindowThread backdrop;
     backdrop.AddPattern(RECT{0, 0, 1280, 1024}, 0);
     orvane_test::PumpMessages(100);
     for (const Size& size : {Size{256, 256}, Size{1024, 768}}) Animate(size, frames, rounds, breakdown);

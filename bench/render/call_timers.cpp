@@ -131,7 +131,7 @@ CallTimers::CallTimers()
 {
     HMODULE self = GetModuleHandleA(nullptr);
     for (size_t i = 0; i < sizeof kEntries / sizeof kEntries[0]; ++i) {
-        auto patch = std::make_unique<orvane_test::ImportPatch>(self, kEntries[i].dll, kEntries[i].name,
+        auto patch = std::make_unique<orvane_test::ImportSlot>(self, kEntries[i].dll, kEntries[i].name,
                                                                 kEntries[i].replacement);
         if (!patch->applied()) continue;  // this program does not import it
         timing.original[i] = patch->original();
@@ -143,13 +143,15 @@ CallTimers::CallTimers()
 
 CallTimers::~CallTimers() = default;
 
-bool CallTimers::TimedForward(void* context, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+orvane_test::TestWindow::Hook CallTimers::TimedForward(orvane::WindowRenderer* renderer)
 {
-    timing.name[kRendererCode] = "renderer's own code";
-    Enter();
-    const bool handled = ForwardToRenderer(context, message, wParam, lParam, result);
-    Leave(kRendererCode);
-    return handled;
+    return [renderer](UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+        timing.name[kRendererCode] = "renderer's own code";
+        Enter();
+        const bool handled = renderer->HandleMessage(result, message, wParam, lParam);
+        Leave(kRendererCode);
+        return handled;
+    };
 }
 
 void CallTimers::Reset()

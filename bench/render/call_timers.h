@@ -13,7 +13,9 @@
 #include <memory>
 #include <vector>
 
-#include "tests/support/import_patch.h"
+#include "orvane/render/window_renderer.h"
+#include "tests/support/import_hook.h"
+#include "tests/support/test_window.h"
 
 namespace orvane_bench {
 
@@ -24,9 +26,9 @@ public:
     CallTimers(const CallTimers&) = delete;
     CallTimers& operator=(const CallTimers&) = delete;
 
-    // A window hook that hands the message to the renderer `context`
-    // (a WindowRenderer) and times the renderer's own code apart.
-    static bool TimedForward(void* context, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+    // A window hook that hands the message to `renderer` and times the
+    // renderer's own code apart.
+    static orvane_test::TestWindow::Hook TimedForward(orvane::WindowRenderer* renderer);
 
     // Forgets what was counted so far.
     void Reset();
@@ -35,7 +37,7 @@ public:
     void Print(int steps, double totalMs) const;
 
 private:
-    std::vector<std::unique_ptr<orvane_test::ImportPatch>> patches_;
+    std::vector<std::unique_ptr<orvane_test::ImportSlot>> patches_;
 };
 
 }  // namespace orvane_bench

@@ -28,10 +28,10 @@
 #include "orvane/render/layered_api.h"
 #include "orvane/render/layered_renderer.h"
 #include "orvane/shape/image_region.h"
-#include "tests/support/emulated_screen.h"
-#include "tests/support/emulated_window.h"
-#include "tests/support/import_patch.h"
-#include "tests/support/win_test_support.h"
+#include "tests/support/import_hook.h"
+#include "tests/support/message_pump.h"
+#include "tests/support/test_window.h"
+#include "tests/support/window_thread.h"
 
 using orvane_bench::EmptyQueue;
 using orvane_bench::Median;
@@ -53,22 +53,28 @@ int StepX(int i)
 
 // Screen pixels copied by BitBlt from a device context that is not a memory
 // DC (the capture's desktop DC), counted through this program's import.
-struct ScreenReads {
-    orvane_test::ImportPatch* patch = nullptr;
-    long long pixels = 0;
-};
-ScreenReads reads;  // the counting import has no other place to write
+class ScreenReads : public orvane_test::ActiveSeam<ScreenReads> {
+public:
+    bool applied() const { return hook_.applied(); }
 
-BOOL WINAPI CountingBitBlt(HDC target, int x, int y, int width, int height, HDC source, int sx, int sy, DWORD rop)
-{
-    if (source && GetObjectType(source) == OBJ_DC) reads.pixels += static_cast<long long>(width) * height;
-    using BitBltProc = BOOL(WINAPI*)(HDC, int, int, int, int, HDC, int, int, DWORD);
-    return reinterpret_cast<BitBltProc>(reads.patch->original())(target, x, y, width, height, source, sx, sy, rop);
-}
+    long long pixels = 0;
+
+private:
+    static BOOL WINAPI CountingBitBlt(HDC target, int x, int y, int width, int height, HDC source, int sx, int sy,
+                                      DWORD rop)
+    {
+        ScreenReads& reads = active();
+        if (source && GetObjectType(source) == OBJ_DC) reads.pixels += static_cast<long long>(width) * height;
+        return reads.hook_.original()(target, x, y, width, height, source, sx, sy, rop);
+    }
+
+    orvane_test::ImportHook<decltype(BitBlt)> hook_{orvane_test::ThisProgram(), "GDI32.dll", "BitBlt",
+                                                    &CountingBitBlt};
+};
 
 // The floor's window paints nothing itself: what it shows is copied in by
 // the floor step.
-bool FloorHook(void* context, UINT message, WPARAM, LPARAM lParam, LRESULT* result)
+bool FloorHook(HWND window, UINT message, LPARAM lParam, LRESULT* result)
 {
     // Its old pixels are of no use at the new place, as on the emulated path.
     if (message == WM_WINDOWPOSCHANGING) reinterpret_cast<WINDOWPOS*>(lParam)->flags |= SWP_NOCOPYBITS;
@@ -77,7 +83,7 @@ bool FloorHook(void* context, UINT message, WPARAM, LPARAM lParam, LRESULT* resu
         return true;
     }
     if (message == WM_PAINT) {
-        ValidateRect(static_cast<HWND>(context), nullptr);
+        ValidateRect(window, nullptr);
         *result = 0;
         return true;
     }
@@ -88,9 +94,12 @@ bool FloorHook(void* context, UINT message, WPARAM, LPARAM lParam, LRESULT* resu
 // images, a kept picture, the screen DC and the window's DC held throughout.
 class Floor {
 public:
-    explicit Floor(orvane::LayeredImage& image) : window_(RECT{0, kTop, kWidth, kTop + kHeight}), image_(image)
+    explicit Floor(orvane::LayeredImage& image)
+        : window_(RECT{0, kTop, kWidth, kTop + kHeight}, WS_POPUP), image_(image)
     {
-        window_.SetHook(&FloorHook, window_.hwnd());
+        window_.SetHook([window = window_.hwnd()](UINT message, WPARAM, LPARAM lParam, LRESULT* result) {
+            return FloorHook(window, message, lParam, result);
+        });
         HRGN region = nullptr;
         orvane::PixelView view = {image.width, image.height, image.stride, image.bits, orvane::Argb32Premultiplied};
         orvane::CreateAlphaRegion(&region, &view);
@@ -139,7 +148,7 @@ public:
     }
 
 private:
-    orvane_test::HookedWindow window_;
+    orvane_test::TestWindow window_;
     orvane::LayeredImage& image_;
     orvane::LayeredImage previous_, current_, picture_;
     HDC screen_ = nullptr;
@@ -178,23 +187,23 @@ int main(int argc, char** argv)
     const bool breakdown = argc > 3 && std::strcmp(argv[3], "--breakdown") == 0;
     if (steps <= 0 || rounds <= 0) return 2;
 
-    orvane_test::BackdropThread backdrop;  // what lies behind: another thread's window
+    orvane_test::WindowThread backdrop;  // what lies behind: another thread's window
     backdrop.AddPattern(RECT{0, 0, 1280, 1024}, 0);
     orvane::LayeredImage image;
     orvane_bench::DrawSlab(image, kWidth, kHeight, 0);
 
-    orvane_test::HookedWindow emulatedWindow(RECT{0, kTop, kWidth, kTop + kHeight});
+    orvane_test::TestWindow emulatedWindow(RECT{0, kTop, kWidth, kTop + kHeight}, WS_POPUP);
     orvane::EmulatedRenderer emulated(emulatedWindow.hwnd(), 1);
     emulated.fitToImage = true;
-    emulatedWindow.SetHook(&orvane_bench::ForwardToRenderer, &emulated);
+    emulatedWindow.SetHook(orvane_bench::ForwardTo(&emulated));
     emulated.SetImage(&image, true, 0, false, 255);
 
-    orvane_test::HookedWindow layeredWindow(RECT{0, kTop, kWidth, kTop + kHeight});
+    orvane_test::TestWindow layeredWindow(RECT{0, kTop, kWidth, kTop + kHeight}, WS_POPUP);
     orvane::LayeredApi api;
     if (!api.available) return 4;
     orvane::LayeredRenderer layered(&api, layeredWindow.hwnd(), 1);
     layered.fitToImage = true;
-    layeredWindow.SetHook(&orvane_bench::ForwardToRenderer, &layered);
+    layeredWindow.SetHook(orvane_bench::ForwardTo(&layered));
     layered.SetImage(&image, true, 0, false, 255);
 
     Floor floor(image);
@@ -226,10 +235,8 @@ int main(int argc, char** argv)
     // Screen pixels the emulated path reads per step, in a drag of its own.
     long long pixelsRead = 0;
     {
-        orvane_test::ImportPatch patch(GetModuleHandleA(nullptr), "GDI32.dll", "BitBlt",
-                                       reinterpret_cast<void*>(&CountingBitBlt));
-        if (!patch.applied()) return 3;
-        reads.patch = &patch;
+        ScreenReads reads;
+        if (!reads.applied()) return 3;
         int cursor = 0;
         Round(paths[0], steps, &cursor);
         ShowWindow(e, SW_SHOWNA);
@@ -277,7 +284,7 @@ int main(int argc, char** argv)
         paths[0].shown();
         for (int i = 0; i < kSettle; ++i) paths[0].step(cursor++);
         orvane_bench::CallTimers timers;
-        emulatedWindow.SetHook(&orvane_bench::CallTimers::TimedForward, &emulated);
+        emulatedWindow.SetHook(orvane_bench::CallTimers::TimedForward(&emulated));
         const double start = Now();
         for (int i = 0; i < steps * rounds; ++i) paths[0].step(cursor++);
         const double ms = (Now() - start) * 1000 / (steps * rounds);
@@ -286,7 +293,7 @@ int main(int argc, char** argv)
     }
 
     for (Path& path : paths) ShowWindow(path.window, SW_HIDE);
-    emulatedWindow.SetHook(nullptr, nullptr);
-    layeredWindow.SetHook(nullptr, nullptr);
+    emulatedWindow.SetHook(nullptr);
+    layeredWindow.SetHook(nullptr);
     return 0;
 }

@@ -11,6 +11,7 @@
 
 #include "orvane/image/layered_image.h"
 #include "orvane/render/window_renderer.h"
+#include "tests/support/test_window.h"
 
 namespace orvane_bench {
 
@@ -37,10 +38,12 @@ inline void EmptyQueue()
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
 }
 
-inline bool ForwardToRenderer(void* context, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+// The test window's hook: every message to `renderer` first.
+inline orvane_test::TestWindow::Hook ForwardTo(orvane::WindowRenderer* renderer)
 {
-    auto* renderer = static_cast<orvane::WindowRenderer*>(context);
-    return renderer->HandleMessage(result, message, wParam, lParam);
+    return [renderer](UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+        return renderer->HandleMessage(result, message, wParam, lParam);
+    };
 }
 
 // Premultiplied: a rounded slab whose alpha falls off towards the edges and

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -12,38 +13,47 @@
 #include "orvane/api/orvane.h"
 #include "orvane/api/talvo_window.h"
 #include "orvane/render/layered_renderer.h"
-#include "tests/support/import_patch.h"
-#include "tests/support/layered_loader_seam.h"
-#include "tests/support/window_client.h"
+#include "tests/support/import_hook.h"
+#include "tests/support/layered_binding_seam.h"
+#include "tests/support/test_window.h"
 
 using orvane::LayeredImage;
 using orvane::LayeredRenderer;
 using orvane::TalvoWindow;
-using orvane_test::ClientWindow;
-using orvane_test::ImportPatch;
-using orvane_test::LoaderSeam;
+using orvane_test::ImportHook;
+using orvane_test::LayeredBindingSeam;
+using orvane_test::TestWindow;
+using orvane_test::ThisProgram;
 
 namespace {
 
 // While set, every nothrow allocation of the program fails.
 bool refuseNothrowNew = false;
 
-// Extended styles given to SetWindowLongA, and how many modules had been
-// freed by then.
-struct StyleCall {
-    LONG value;
-    size_t freedBefore;
-};
-std::vector<StyleCall>* styleCalls = nullptr;
-ImportPatch* stylePatch = nullptr;
-LoaderSeam* seam = nullptr;
+// Extended styles given to SetWindowLongA of this program, and how many
+// modules `loader` (when given) had seen freed by then.
+class StyleSeam : public orvane_test::ActiveSeam<StyleSeam> {
+public:
+    explicit StyleSeam(const LayeredBindingSeam* loader = nullptr) : loader_(loader) {}
+    bool applied() const { return hook_.applied(); }
 
-LONG WINAPI RecordStyle(HWND window, int index, LONG value)
-{
-    if (index == GWL_EXSTYLE && styleCalls)
-        styleCalls->push_back({value, seam ? seam->freed.size() : 0});
-    return reinterpret_cast<decltype(&SetWindowLongA)>(stylePatch->original())(window, index, value);
-}
+    struct Call {
+        LONG value;
+        size_t freedBefore;
+    };
+    std::vector<Call> calls;
+
+private:
+    static LONG WINAPI Record(HWND window, int index, LONG value)
+    {
+        StyleSeam& seam = active();
+        if (index == GWL_EXSTYLE) seam.calls.push_back({value, seam.loader_ ? seam.loader_->freed.size() : 0});
+        return seam.hook_.original()(window, index, value);
+    }
+
+    const LayeredBindingSeam* loader_;
+    ImportHook<decltype(SetWindowLongA)> hook_{ThisProgram(), "user32.dll", "SetWindowLongA", &Record};
+};
 
 LONG ExStyle(HWND window) { return GetWindowLongA(window, GWL_EXSTYLE); }
 
@@ -56,7 +66,7 @@ protected:
 
     void SetUp() override { ASSERT_NE(nullptr, window_.hwnd()); }
 
-    ClientWindow window_;
+    TestWindow window_;
     LayeredImage image_;
 };
 
@@ -100,26 +110,20 @@ TEST_F(TalvoWindowTest, ImagesGoToTheSameRendererWithoutStyleChanges)
     controller.Attach(window_.hwnd(), 5);
     orvane::WindowRenderer* first = controller.renderer;
 
-    std::vector<StyleCall> calls;
-    ImportPatch patch(GetModuleHandleA(nullptr), "user32.dll", "SetWindowLongA",
-                      reinterpret_cast<void*>(&RecordStyle));
-    ASSERT_TRUE(patch.applied());
-    stylePatch = &patch;
-    styleCalls = &calls;
+    StyleSeam styles;
+    ASSERT_TRUE(styles.applied());
     EXPECT_TRUE(controller.SetImage(&image_, false, 0x00FFFFFF, true, 100));
     EXPECT_TRUE(controller.SetImage(&image_, false, 0x000000FF, false, 50));
-    styleCalls = nullptr;
     EXPECT_EQ(first, controller.renderer);
-    EXPECT_TRUE(calls.empty());
+    EXPECT_TRUE(styles.calls.empty());
 }
 
 TEST_F(TalvoWindowTest, WithoutBothFunctionsTheWindowIsNeverLayered)
 {
     for (const char* missing : {"SetLayeredWindowAttributes", "UpdateLayeredWindow"}) {
         SCOPED_TRACE(missing);
-        LoaderSeam loader(GetModuleHandleA(nullptr));
-        loader.missing = missing;
-        auto* controller = new TalvoWindow;
+        LayeredBindingSeam loader(ThisProgram(), missing);
+        auto controller = std::make_unique<TalvoWindow>();
         EXPECT_FALSE(controller->api.available);
         controller->Attach(window_.hwnd(), 123);
         EXPECT_EQ(orvane::kEmulatedRenderer, controller->rendererKind);
@@ -127,30 +131,24 @@ TEST_F(TalvoWindowTest, WithoutBothFunctionsTheWindowIsNeverLayered)
         EXPECT_EQ(0, ExStyle(window_.hwnd()) & WS_EX_LAYERED);
         controller->SetImage(&image_, false, 0x00FFFFFF, true, 100);
         EXPECT_EQ(0, ExStyle(window_.hwnd()) & WS_EX_LAYERED);
-        delete controller;
+        controller.reset();
         EXPECT_EQ(1u, loader.freed.size());
     }
 }
 
 TEST_F(TalvoWindowTest, RendererGoesBeforeTheBinding)
 {
-    LoaderSeam loader(GetModuleHandleA(nullptr));
-    auto* controller = new TalvoWindow;
+    LayeredBindingSeam loader(ThisProgram());
+    auto controller = std::make_unique<TalvoWindow>();
     controller->Attach(window_.hwnd(), 1);
 
-    std::vector<StyleCall> calls;
-    ImportPatch patch(GetModuleHandleA(nullptr), "user32.dll", "SetWindowLongA",
-                      reinterpret_cast<void*>(&RecordStyle));
-    stylePatch = &patch;
-    styleCalls = &calls;
-    seam = &loader;
-    delete controller;
-    styleCalls = nullptr;
-    seam = nullptr;
+    StyleSeam styles(&loader);
+    ASSERT_TRUE(styles.applied());
+    controller.reset();
 
-    ASSERT_EQ(1u, calls.size());
-    EXPECT_EQ(0, calls[0].value & WS_EX_LAYERED);
-    EXPECT_EQ(0u, calls[0].freedBefore) << "USER32 freed while the renderer was still there";
+    ASSERT_EQ(1u, styles.calls.size());
+    EXPECT_EQ(0, styles.calls[0].value & WS_EX_LAYERED);
+    EXPECT_EQ(0u, styles.calls[0].freedBefore) << "USER32 freed while the renderer was still there";
     EXPECT_EQ(1u, loader.freed.size());
 }
 

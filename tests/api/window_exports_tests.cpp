@@ -11,16 +11,17 @@
 #include <vector>
 
 #include "orvane/api/orvane.h"
-#include "tests/support/layered_loader_seam.h"
-#include "tests/support/win_test_support.h"
-#include "tests/support/window_client.h"
+#include "tests/support/import_hook.h"
+#include "tests/support/layered_binding_seam.h"
+#include "tests/support/message_pump.h"
+#include "tests/support/printers.h"
+#include "tests/support/test_window.h"
 
-using orvane_test::ClientWindow;
-using orvane_test::LoaderSeam;
+using orvane_test::LayeredBindingSeam;
+using orvane_test::OrvaneDll;
+using orvane_test::TestWindow;
 
 namespace {
-
-HMODULE Dll() { return GetModuleHandleA("orvane.dll"); }
 
 std::vector<std::string> ExportedNames(HMODULE module)
 {
@@ -73,7 +74,7 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_NE(nullptr, Dll()) << "the test must be bound to orvane.dll at load time";
+        ASSERT_NE(nullptr, OrvaneDll()) << "the test must be bound to orvane.dll at load time";
         ASSERT_NE(nullptr, window_.hwnd());
         ASSERT_NE(nullptr, image_);
     }
@@ -92,7 +93,7 @@ protected:
         return {answer, result};
     }
 
-    ClientWindow window_;
+    TestWindow window_;
     HTALVOWINDOW controller_ = nullptr;
     HTALVOBITMAP image_ = nullptr;
     HTALVOBITMAP small_ = nullptr;
@@ -107,10 +108,10 @@ TEST_F(WindowExportsTest, DllExportsExactlyTheFourteenPlainNames)
         "GetLayeredImageBitmapInfo",   "GetLayeredImageBits", "GetLayeredImageWidth",
         "GetLayeredImageHeight", "GetLayeredImageStride", "GetLayeredImageScanLine",
     };
-    const std::vector<std::string> names = ExportedNames(Dll());
+    const std::vector<std::string> names = ExportedNames(OrvaneDll());
     EXPECT_EQ(expected, std::set<std::string>(names.begin(), names.end()));
     EXPECT_EQ(14u, names.size());
-    for (const std::string& name : expected) EXPECT_NE(nullptr, GetProcAddress(Dll(), name.c_str())) << name;
+    for (const std::string& name : expected) EXPECT_NE(nullptr, GetProcAddress(OrvaneDll(), name.c_str())) << name;
 }
 
 TEST_F(WindowExportsTest, LayeredFromOpenUntilCloseAndOnlyThatBit)
@@ -152,11 +153,11 @@ TEST_F(WindowExportsTest, MessagesHandledBeforeAndAfterEachKindOfImage)
     check(none, "no controller");
     Open();
     check(none, "no image yet");
-    window_.ClearReceived();
+    window_.ClearMessages();
     ASSERT_EQ(1, SetLayeredImage(controller_, image_, FALSE, 0x00FFFFFF, TRUE, 100));
     // The repaint the image asked for reaches the library through the window procedure.
     orvane_test::PumpMessages(50);
-    const ClientWindow::Received* paint = window_.LastReceived(WM_PAINT);
+    const orvane_test::ReceivedMessage* paint = window_.Last(WM_PAINT);
     ASSERT_NE(nullptr, paint);
     EXPECT_TRUE(paint->handled);
     EXPECT_EQ(0, paint->result);
@@ -197,7 +198,7 @@ TEST_F(WindowExportsTest, BooleanAndAlphaSlotsCountTheirLowByteOnly)
     // The parameters as the stack holds them: six 32-bit slots.
     using RawSetLayeredImage = BOOL(WINAPI*)(HTALVOWINDOW, HTALVOBITMAP, DWORD, DWORD, DWORD, DWORD);
     auto raw = reinterpret_cast<RawSetLayeredImage>(
-        reinterpret_cast<void (*)()>(GetProcAddress(Dll(), "SetLayeredImage")));
+        reinterpret_cast<void (*)()>(GetProcAddress(OrvaneDll(), "SetLayeredImage")));
     ASSERT_NE(nullptr, raw);
     Open();
 
@@ -250,8 +251,8 @@ TEST_F(WindowExportsTest, NullArgumentsChangeNothing)
 
 TEST_F(WindowExportsTest, TwoControllersEachLoadAndFreeUser32Once)
 {
-    ClientWindow other({320, 360, 360, 400});
-    LoaderSeam seam(Dll());
+    TestWindow other({320, 360, 360, 400});
+    LayeredBindingSeam seam(OrvaneDll());
     ASSERT_TRUE(seam.applied());
 
     HTALVOWINDOW first = OpenTalvoWindow(window_.hwnd(), 1);

@@ -15,8 +15,8 @@
 namespace orvane {
 namespace {
 
-using test::AvailableEngines;
-using test::TestView;
+using orvane_test::AvailableEngines;
+using orvane_test::TestView;
 
 constexpr uint32_t kSentinel = 0xA5A5A5A5;
 

@@ -19,7 +19,7 @@
 namespace orvane {
 namespace {
 
-using test::TestView;
+using orvane_test::TestView;
 
 struct FastCase {
     const char* name;
@@ -118,7 +118,7 @@ std::string CompareEngines(const FastCase& fc, const Batch& batch, const std::ve
 TEST(BlendFastPath, SimdLoopsEqualThePlainLoopOnRandomWords)
 {
     std::vector<BlendEngine> fast;
-    for (BlendEngine e : test::AvailableEngines()) {
+    for (BlendEngine e : orvane_test::AvailableEngines()) {
         if (e != BlendEngine::Plain) fast.push_back(e);
     }
     if (fast.empty()) GTEST_SKIP() << "this processor offers no SIMD engine";

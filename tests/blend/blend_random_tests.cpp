@@ -27,8 +27,8 @@
 namespace orvane {
 namespace {
 
-using test::PackedStride;
-using test::PixelSize;
+using orvane_test::PackedStride;
+using orvane_test::PixelSize;
 
 constexpr uint64_t kSeed = 0x0A7E5EEDC0FFEE11u;
 // Under Wine the same cases run without sanitizers but on a slower setup;
@@ -233,7 +233,7 @@ std::string RunCase(const Case& c, const std::vector<uint8_t>& pool, bool* nonEm
     CaseMemory actual(c.destination, pool, kGuard);
     CaseMemory expected(c.destination, pool, kGuard);
 
-    if (!test::ReferenceBlend(expected.view, source.view, c.source.origin, background.view,
+    if (!orvane_test::ReferenceBlend(expected.view, source.view, c.source.origin, background.view,
                               c.background.origin, c.alpha)) {
         return "the reference refused the case";
     }
@@ -269,7 +269,7 @@ uint64_t FromEnvironment(const char* name, uint64_t fallback, bool* given)
 TEST(BlendRandom, EveryEngineWritesWhatThePlainFormulasGive)
 {
     const std::vector<uint8_t> pool = MakePool();
-    const std::vector<BlendEngine> engines = test::AvailableEngines();
+    const std::vector<BlendEngine> engines = orvane_test::AvailableEngines();
     bool single = false;
     bool counted = false;
     const uint64_t only = FromEnvironment("ORVANE_BLEND_CASE", 0, &single);

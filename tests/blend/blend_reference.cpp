@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
-namespace orvane::test {
+namespace orvane_test {
 namespace {
+
+using namespace orvane;
 
 struct Channels {
     uint64_t red;
@@ -127,4 +129,4 @@ bool ReferenceBlend(const PixelView& destination, const PixelView& source, const
     return true;
 }
 
-}  // namespace orvane::test
+}  // namespace orvane_test

@@ -7,7 +7,11 @@
 
 #include "orvane/image/pixel_view.h"
 
-namespace orvane::test {
+namespace orvane_test {
+
+using orvane::PixelFormat;
+using orvane::PixelPoint;
+using orvane::PixelView;
 
 // The destination pixel (a 32-bit colour word or a 5-6-5 word) for one
 // source pixel s over one background pixel b in the given formats. Formats
@@ -20,4 +24,4 @@ uint32_t ReferencePixel(PixelFormat destination, PixelFormat source, PixelFormat
 bool ReferenceBlend(const PixelView& destination, const PixelView& source, const PixelPoint& sourceOrigin,
                     const PixelView& background, const PixelPoint& backgroundOrigin, uint8_t alpha);
 
-}  // namespace orvane::test
+}  // namespace orvane_test

@@ -5,7 +5,10 @@
 
 #include "orvane/blend/blend_engine.h"
 
-namespace orvane::test {
+namespace orvane_test {
+
+using orvane::BlendEngine;
+using orvane::BlendEngineAvailable;
 
 inline std::vector<BlendEngine> AvailableEngines()
 {
@@ -16,4 +19,4 @@ inline std::vector<BlendEngine> AvailableEngines()
     return engines;
 }
 
-}  // namespace orvane::test
+}  // namespace orvane_test

@@ -9,7 +9,11 @@
 
 #include "orvane/image/pixel_view.h"
 
-namespace orvane::test {
+namespace orvane_test {
+
+using orvane::PixelFormat;
+using orvane::PixelView;
+using orvane::Rgb565;
 
 inline int32_t PixelSize(PixelFormat format)
 {
@@ -69,4 +73,4 @@ struct TestView {
     }
 };
 
-}  // namespace orvane::test
+}  // namespace orvane_test

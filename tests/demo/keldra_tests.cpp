@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "tests/demo/module_imports.h"
-#include "tests/support/win_test_support.h"
-#include "tests/support/window_client.h"
+#include "tests/support/message_pump.h"
+#include "tests/support/printers.h"
+#include "tests/support/test_window.h"
 
 namespace {
 

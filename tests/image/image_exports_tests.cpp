@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "orvane/api/orvane.h"
+#include "tests/support/import_hook.h"
 
 TEST(ImageExports, DllExportsPlainNames)
 {
@@ -112,8 +113,6 @@ TEST(ImageExports, NullImageGivesZeroAndNull)
     EXPECT_EQ(nullptr, GetLayeredImageScanLine(nullptr, 0));
 }
 
-#include "tests/support/import_patch.h"
-
 namespace {
 int g_dibCalls = 0;
 HBITMAP WINAPI RefusingCreateDIBSection(HDC, const BITMAPINFO*, UINT, void** bits, HANDLE, DWORD)
@@ -126,8 +125,8 @@ HBITMAP WINAPI RefusingCreateDIBSection(HDC, const BITMAPINFO*, UINT, void** bit
 
 TEST(ImageExports, RefusedDibSectionFallsBackToHeapPixels)
 {
-    orvane_test::ImportPatch patch(GetModuleHandleA("orvane.dll"), "gdi32.dll", "CreateDIBSection",
-                                   reinterpret_cast<void*>(&RefusingCreateDIBSection));
+    orvane_test::ImportHook<decltype(CreateDIBSection)> patch(orvane_test::OrvaneDll(), "gdi32.dll",
+                                                             "CreateDIBSection", &RefusingCreateDIBSection);
     ASSERT_TRUE(patch.applied());
     HTALVOBITMAP image = OpenTalvoBitmap(4, 3);
     EXPECT_EQ(1, g_dibCalls);

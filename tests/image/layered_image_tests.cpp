@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "orvane/image/layered_image.h"
-#include "tests/support/win_test_support.h"
+#include "tests/support/gdi_objects.h"
 
 using orvane::CompatibleBitmap;
 using orvane::LayeredImage;

@@ -15,17 +15,21 @@
 
 #include "orvane/image/rect.h"
 #include "orvane/render/emulated_renderer.h"
-#include "tests/support/emulated_screen.h"
-#include "tests/support/import_patch.h"
-#include "tests/support/emulated_window.h"
-#include "tests/support/win_test_support.h"
+#include "tests/support/gdi_objects.h"
+#include "tests/support/import_hook.h"
+#include "tests/support/message_pump.h"
+#include "tests/support/printers.h"
+#include "tests/support/screen.h"
+#include "tests/support/test_window.h"
+#include "tests/support/window_thread.h"
 
 using orvane::EmulatedRenderer;
 using orvane::Rect;
-using orvane_test::BackdropThread;
-using orvane_test::HookedWindow;
-using orvane_test::ImportPatch;
+using orvane_test::ImportHook;
 using orvane_test::PatternPixel;
+using orvane_test::TestWindow;
+using orvane_test::ThisProgram;
+using orvane_test::WindowThread;
 
 namespace {
 
@@ -67,7 +71,7 @@ protected:
     // New phase everywhere, left pending: only a forced repaint shows it.
     void InvalidateGrid(int phase)
     {
-        backdrop_.Hold(true);
+        backdrop_.Hold();
         for (HWND cell : cells_) backdrop_.SetPhase(cell, phase, false);
     }
 
@@ -94,9 +98,9 @@ protected:
             }
     }
 
-    BackdropThread backdrop_;
+    WindowThread backdrop_;
     std::vector<HWND> cells_;
-    HookedWindow host_{RECT{1200, 960, 1220, 980}};
+    TestWindow host_{RECT{1200, 960, 1220, 980}, WS_POPUP};
 };
 
 struct MoveCase {
@@ -141,12 +145,12 @@ TEST_F(CaptureTest, ReusesTheOverlapAndTakesOnlyTheStripsFromTheScreen)
         ExpectBackground(renderer, move.old, [](int, int) { return 0; });
 
         InvalidateGrid(1);
-        const long paintsBefore = backdrop_.paintCount();
+        const long paintsBefore = backdrop_.paints();
         renderer.CaptureBackground(move.now);
-        const long paints = backdrop_.paintCount() - paintsBefore;
-        backdrop_.Hold(false);
+        const long paints = backdrop_.paints() - paintsBefore;
+        backdrop_.Resume();
 
-        EXPECT_TRUE(renderer.capturedRect == move.now);
+        EXPECT_EQ(move.now, renderer.capturedRect);
         ExpectBackground(renderer, move.now,
                          [&](int x, int y) { return Contains(move.old, x, y) ? 0 : 1; });
         EXPECT_EQ(CellsUncovered(move.old, move.now), paints);
@@ -160,13 +164,13 @@ TEST_F(CaptureTest, WithoutAPreviousCaptureTakesEverythingFromTheScreen)
     // Off the screen at no size, as the refresh does: nothing to copy.
     const Rect away = {-9999, -9999, -9999, -9999};
     renderer.CaptureBackground(away);
-    EXPECT_TRUE(renderer.capturedRect == away);
+    EXPECT_EQ(away, renderer.capturedRect);
     EXPECT_EQ(nullptr, renderer.background.bitmap);
 
     InvalidateGrid(1);
     const Rect rect = {100, 100, 200, 150};
     renderer.CaptureBackground(rect);
-    backdrop_.Hold(false);
+    backdrop_.Resume();
     ExpectBackground(renderer, rect, [](int, int) { return 1; });
 }
 
@@ -180,10 +184,10 @@ TEST_F(CaptureTest, TheSameRectangleAgainChangesNothing)
     const HBITMAP spareBitmap = renderer.spare.bitmap;
 
     InvalidateGrid(1);
-    const long paintsBefore = backdrop_.paintCount();
+    const long paintsBefore = backdrop_.paints();
     renderer.CaptureBackground(rect);
-    EXPECT_EQ(paintsBefore, backdrop_.paintCount());
-    backdrop_.Hold(false);
+    EXPECT_EQ(paintsBefore, backdrop_.paints());
+    backdrop_.Resume();
     EXPECT_EQ(bitmap, renderer.background.bitmap);
     EXPECT_EQ(spareBitmap, renderer.spare.bitmap);
     ExpectBackground(renderer, rect, [](int, int) { return 0; });
@@ -191,60 +195,55 @@ TEST_F(CaptureTest, TheSameRectangleAgainChangesNothing)
 
 // What a capture takes from the system, recorded through this program's own
 // imports (the library is linked in statically).
-struct TakenHandles {
+class TakenHandles : public orvane_test::ActiveSeam<TakenHandles> {
+public:
+    bool applied() const
+    {
+        return desktop_.applied() && windowDc_.applied() && releaseDc_.applied() && rectRgn_.applied();
+    }
+
     int desktopLookups = 0;
     int screenDcsTaken = 0;
     int screenDcsReleased = 0;
     int regionCount = 0;
     HRGN regions[4096];
+
+private:
+    static HWND WINAPI GetDesktop()
+    {
+        ++active().desktopLookups;
+        return active().desktop_.original()();
+    }
+    static HDC WINAPI GetDc(HWND window)
+    {
+        ++active().screenDcsTaken;
+        return active().windowDc_.original()(window);
+    }
+    static int WINAPI ReleaseDc(HWND window, HDC dc)
+    {
+        ++active().screenDcsReleased;
+        return active().releaseDc_.original()(window, dc);
+    }
+    static HRGN WINAPI RectRgn(int left, int top, int right, int bottom)
+    {
+        TakenHandles& taken = active();
+        HRGN region = taken.rectRgn_.original()(left, top, right, bottom);
+        if (taken.regionCount < 4096) taken.regions[taken.regionCount++] = region;
+        return region;
+    }
+
+    ImportHook<decltype(GetDesktopWindow)> desktop_{ThisProgram(), "USER32.dll", "GetDesktopWindow", &GetDesktop};
+    ImportHook<decltype(GetWindowDC)> windowDc_{ThisProgram(), "USER32.dll", "GetWindowDC", &GetDc};
+    ImportHook<decltype(ReleaseDC)> releaseDc_{ThisProgram(), "USER32.dll", "ReleaseDC", &ReleaseDc};
+    ImportHook<decltype(CreateRectRgn)> rectRgn_{ThisProgram(), "GDI32.dll", "CreateRectRgn", &RectRgn};
 };
-TakenHandles taken;  // the recording imports have no other place to write
-ImportPatch* getDesktopWindowPatch;
-ImportPatch* getWindowDcPatch;
-ImportPatch* releaseDcPatch;
-ImportPatch* createRectRgnPatch;
-
-HWND WINAPI RecordGetDesktopWindow()
-{
-    ++taken.desktopLookups;
-    return reinterpret_cast<HWND(WINAPI*)()>(getDesktopWindowPatch->original())();
-}
-
-HDC WINAPI RecordGetWindowDC(HWND window)
-{
-    ++taken.screenDcsTaken;
-    return reinterpret_cast<HDC(WINAPI*)(HWND)>(getWindowDcPatch->original())(window);
-}
-
-int WINAPI RecordReleaseDC(HWND window, HDC dc)
-{
-    ++taken.screenDcsReleased;
-    return reinterpret_cast<int(WINAPI*)(HWND, HDC)>(releaseDcPatch->original())(window, dc);
-}
-
-HRGN WINAPI RecordCreateRectRgn(int left, int top, int right, int bottom)
-{
-    HRGN region = reinterpret_cast<HRGN(WINAPI*)(int, int, int, int)>(createRectRgnPatch->original())(
-        left, top, right, bottom);
-    if (taken.regionCount < 4096) taken.regions[taken.regionCount++] = region;
-    return region;
-}
 
 TEST_F(CaptureTest, ReleasesTheScreenDcAndEveryRegionOfTheSnapshot)
 {
     PaintGrid(0);
     EmulatedRenderer renderer(host_.hwnd(), 7);
-    HMODULE self = GetModuleHandleA(nullptr);
-    taken = TakenHandles();
-    ImportPatch desktop(self, "USER32.dll", "GetDesktopWindow", reinterpret_cast<void*>(&RecordGetDesktopWindow));
-    ImportPatch windowDc(self, "USER32.dll", "GetWindowDC", reinterpret_cast<void*>(&RecordGetWindowDC));
-    ImportPatch releaseDc(self, "USER32.dll", "ReleaseDC", reinterpret_cast<void*>(&RecordReleaseDC));
-    ImportPatch rectRgn(self, "GDI32.dll", "CreateRectRgn", reinterpret_cast<void*>(&RecordCreateRectRgn));
-    getDesktopWindowPatch = &desktop;
-    getWindowDcPatch = &windowDc;
-    releaseDcPatch = &releaseDc;
-    createRectRgnPatch = &rectRgn;
-    ASSERT_TRUE(desktop.applied() && windowDc.applied() && releaseDc.applied() && rectRgn.applied());
+    TakenHandles taken;
+    ASSERT_TRUE(taken.applied());
 
     const Rect rects[] = {{100, 100, 200, 150}, {90, 90, 210, 160}, {90, 90, 210, 160},
                           {-9999, -9999, -9999, -9999}, {300, 300, 400, 350}};

@@ -13,36 +13,33 @@
 
 #include "orvane/image/layered_image.h"
 #include "orvane/render/emulated_renderer.h"
-#include "tests/support/emulated_window.h"
-#include "tests/support/import_patch.h"
-#include "tests/support/win_test_support.h"
+#include "tests/support/gdi_objects.h"
+#include "tests/support/import_hook.h"
+#include "tests/support/message_pump.h"
+#include "tests/support/printers.h"
+#include "tests/support/screen.h"
+#include "tests/support/test_window.h"
 
 using orvane::EmulatedRenderer;
 using orvane::LayeredImage;
 using orvane::Rect;
-using orvane_test::HookedWindow;
-using orvane_test::RecordedMessage;
+using orvane_test::ReceivedMessage;
+using orvane_test::TestWindow;
 
 namespace {
 
 constexpr UINT kTimer = 77;
 
-bool ForwardToRenderer(void* context, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
-{
-    auto* renderer = static_cast<EmulatedRenderer*>(context);
-    return renderer && renderer->HandleMessage(result, message, wParam, lParam);
-}
-
-bool IsOffScreenMove(const RecordedMessage& m)
+bool IsOffScreenMove(const ReceivedMessage& m)
 {
     return m.message == WM_WINDOWPOSCHANGING && !(m.pos.flags & SWP_NOMOVE) && m.pos.x == -9999 &&
            m.pos.y == -9999 && m.pos.cx == 0 && m.pos.cy == 0;
 }
 
-int OffScreenMoves(const HookedWindow& window)
+int OffScreenMoves(const TestWindow& window)
 {
     int count = 0;
-    for (const RecordedMessage& m : window.messages) count += IsOffScreenMove(m);
+    for (const ReceivedMessage& m : window.messages()) count += IsOffScreenMove(m);
     return count;
 }
 
@@ -84,24 +81,26 @@ std::unique_ptr<LayeredImage> OpaqueImage(int width, int height)
 class EmulatedRendererTest : public ::testing::Test {
 protected:
     explicit EmulatedRendererTest(const RECT& rect = RECT{10, 20, 210, 70}, DWORD style = 0)
-        : window_(rect, style), renderer_(new EmulatedRenderer(window_.hwnd(), kTimer))
+        : window_(rect, WS_POPUP | style), renderer_(new EmulatedRenderer(window_.hwnd(), kTimer))
     {
         renderer_->fitToImage = true;
-        window_.SetHook(&ForwardToRenderer, renderer_.get());
+        window_.SetHook([renderer = renderer_.get()](UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+            return renderer->HandleMessage(result, message, wParam, lParam);
+        });
     }
 
-    ~EmulatedRendererTest() override { window_.SetHook(nullptr, nullptr); }
+    ~EmulatedRendererTest() override { window_.SetHook(nullptr); }
 
     void DestroyRenderer()
     {
-        window_.SetHook(nullptr, nullptr);
+        window_.SetHook(nullptr);
         renderer_.reset();
     }
 
     // Whether the refresh timer is set; takes it away if it was.
     bool TakeTimer() { return KillTimer(window_.hwnd(), kTimer) != 0; }
 
-    HookedWindow window_;
+    TestWindow window_;
     std::unique_ptr<EmulatedRenderer> renderer_;
 };
 
@@ -135,11 +134,11 @@ TEST_F(EmulatedRendererTest, FirstImageRefreshesBeforeTheRegionThenSizesTheWindo
     // Off the screen and back before anything else moved or reshaped it.
     ASSERT_EQ(1, OffScreenMoves(window_));
     size_t i = 0;
-    while (window_.messages[i].message != WM_WINDOWPOSCHANGING) ++i;
-    EXPECT_TRUE(IsOffScreenMove(window_.messages[i]));
-    const RecordedMessage* back = nullptr;
-    for (++i; i < window_.messages.size() && !back; ++i)
-        if (window_.messages[i].message == WM_WINDOWPOSCHANGING) back = &window_.messages[i];
+    while (window_.messages()[i].message != WM_WINDOWPOSCHANGING) ++i;
+    EXPECT_TRUE(IsOffScreenMove(window_.messages()[i]));
+    const ReceivedMessage* back = nullptr;
+    for (++i; i < window_.messages().size() && !back; ++i)
+        if (window_.messages()[i].message == WM_WINDOWPOSCHANGING) back = &window_.messages()[i];
     ASSERT_NE(nullptr, back);
     EXPECT_EQ(10, back->pos.x);
     EXPECT_EQ(20, back->pos.y);
@@ -148,14 +147,14 @@ TEST_F(EmulatedRendererTest, FirstImageRefreshesBeforeTheRegionThenSizesTheWindo
 
     // Sized to the image, in place; the capture follows.
     const Rect expected = {10, 20, 110, 120};
-    EXPECT_TRUE(WindowRectOf(window_.hwnd()) == expected);
-    EXPECT_TRUE(renderer_->capturedRect == expected);
+    EXPECT_EQ(expected, WindowRectOf(window_.hwnd()));
+    EXPECT_EQ(expected, renderer_->capturedRect);
     EXPECT_EQ(100, renderer_->background.width);
     EXPECT_TRUE(HasRegion(window_.hwnd()));
     EXPECT_TRUE(renderer_->needsBlend);
 
     // A capture exists now: the next image goes without a refresh.
-    window_.messages.clear();
+    window_.ClearMessages();
     ASSERT_TRUE(renderer_->SetImage(image.get(), true, 0, false, 255));
     EXPECT_EQ(0, OffScreenMoves(window_));
     EXPECT_GT(window_.Count(WM_WINDOWPOSCHANGED), 0);  // SetWindowRgn reshaped it
@@ -209,7 +208,7 @@ TEST_F(EmulatedRendererTest, PositionMessagesCaptureThePlannedRectangle)
 {
     const Rect start = {0, 0, 100, 100};
     MoveWindow(window_.hwnd(), 0, 0, 100, 100, FALSE);
-    ASSERT_TRUE(renderer_->capturedRect == start);
+    ASSERT_EQ(start, renderer_->capturedRect);
     struct Case {
         const char* name;
         UINT flags;
@@ -238,7 +237,7 @@ TEST_F(EmulatedRendererTest, PositionMessagesCaptureThePlannedRectangle)
             EXPECT_FALSE(renderer_->HandleMessage(&result, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos)));
             EXPECT_EQ(0, result);
             EXPECT_EQ(c.flags | (needsBlend ? SWP_NOCOPYBITS : 0), pos.flags);
-            EXPECT_TRUE(renderer_->capturedRect == c.captured);
+            EXPECT_EQ(c.captured, renderer_->capturedRect);
             EXPECT_EQ(c.timer, TakeTimer());
             const bool farOff = c.captured.left > 100000;  // nothing there to take a picture of
             EXPECT_EQ(!farOff, renderer_->background.bitmap != nullptr);
@@ -250,7 +249,7 @@ TEST_F(EmulatedRendererTest, PositionMessagesCaptureThePlannedRectangle)
     LRESULT result = 55;
     EXPECT_FALSE(renderer_->HandleMessage(&result, WM_WINDOWPOSCHANGED, 0, 0));
     EXPECT_EQ(0, result);
-    EXPECT_TRUE(renderer_->capturedRect == start);
+    EXPECT_EQ(start, renderer_->capturedRect);
 }
 
 TEST_F(EmulatedRendererTest, ItsTimerRefreshesOnceAndOtherTimersNothing)
@@ -259,7 +258,7 @@ TEST_F(EmulatedRendererTest, ItsTimerRefreshesOnceAndOtherTimersNothing)
     ASSERT_TRUE(renderer_->SetImage(image.get(), true, 0, false, 200));
     window_.Show();
     orvane_test::PumpMessages(50);
-    window_.messages.clear();
+    window_.ClearMessages();
 
     LRESULT result = 55;
     EXPECT_FALSE(renderer_->HandleMessage(&result, WM_TIMER, kTimer + 1, 0));
@@ -274,7 +273,7 @@ TEST_F(EmulatedRendererTest, ItsTimerRefreshesOnceAndOtherTimersNothing)
     EXPECT_EQ(1, window_.Count(WM_TIMER, kTimer));
     EXPECT_EQ(1, OffScreenMoves(window_));
     EXPECT_FALSE(TakeTimer());
-    EXPECT_TRUE(renderer_->capturedRect == WindowRectOf(window_.hwnd()));
+    EXPECT_EQ(WindowRectOf(window_.hwnd()), renderer_->capturedRect);
 }
 
 // A window with a caption and a frame: its client area starts inside the
@@ -324,10 +323,10 @@ TEST_F(EmulatedRendererTest, WithoutARegionNothingIsPaintedUntilTheNextImage)
     HRGN before = CreateRectRgn(0, 0, 0, 0);
     ASSERT_NE(ERROR, GetWindowRgn(window_.hwnd(), before));
     {
-        orvane_test::ImportPatch failing(GetModuleHandleA(nullptr), "GDI32.dll", "ExtCreateRegion",
-                                         reinterpret_cast<void*>(&NoRegion));
+        orvane_test::ImportHook<decltype(ExtCreateRegion)> failing(orvane_test::ThisProgram(), "GDI32.dll",
+                                                                   "ExtCreateRegion", &NoRegion);
         ASSERT_TRUE(failing.applied());
-        window_.messages.clear();
+        window_.ClearMessages();
         EXPECT_FALSE(renderer_->SetImage(image.get(), true, 0, false, 255));
         EXPECT_FALSE(renderer_->compositor.hasImage);
         EXPECT_EQ(0, window_.Count(WM_WINDOWPOSCHANGING));  // no SetWindowRgn, no sizing
@@ -366,7 +365,7 @@ TEST_F(EmulatedRendererTest, DestructionTakesRegionTimerAndCapturesButNotTheImag
     EXPECT_FALSE(orvane_test::IsGdiObject(background));
     EXPECT_FALSE(orvane_test::IsGdiObject(spare));
     EXPECT_TRUE(orvane_test::IsGdiObject(image->bitmap));
-    window_.messages.clear();
+    window_.ClearMessages();
     orvane_test::PumpMessages(60);
     EXPECT_EQ(0, window_.Count(WM_TIMER));
 }

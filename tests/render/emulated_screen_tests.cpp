@@ -13,19 +13,22 @@
 #include <vector>
 
 #include "orvane/api/orvane.h"
-#include "tests/support/emulated_binding.h"
-#include "tests/support/emulated_demo_image.h"
-#include "tests/support/emulated_screen.h"
-#include "tests/support/emulated_window.h"
-#include "tests/support/win_test_support.h"
+#include "tests/support/demo_image.h"
+#include "tests/support/import_hook.h"
+#include "tests/support/layered_binding_seam.h"
+#include "tests/support/message_pump.h"
+#include "tests/support/screen.h"
+#include "tests/support/test_window.h"
+#include "tests/support/window_thread.h"
 
-using orvane_test::BackdropThread;
-using orvane_test::EmulatedBinding;
-using orvane_test::HookedWindow;
+using orvane_test::LayeredBindingSeam;
 using orvane_test::OpenDemoImage;
+using orvane_test::OrvaneDll;
 using orvane_test::PatternPixel;
-using orvane_test::RecordedMessage;
+using orvane_test::ReceivedMessage;
+using orvane_test::TestWindow;
 using orvane_test::WindowRect;
+using orvane_test::WindowThread;
 
 namespace {
 
@@ -119,7 +122,9 @@ protected:
         controller_ = OpenTalvoWindow(window_.hwnd(), kTimer);
         ASSERT_NE(nullptr, controller_);
         shownAt_ = WindowRect(window_.hwnd());
-        window_.SetHook(&Forward, this);
+        window_.SetHook([this](UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+            return Forward(message, wParam, lParam, result);
+        });
         // The emulated path: the window never becomes layered.
         ASSERT_EQ(0, GetWindowLongA(window_.hwnd(), GWL_EXSTYLE) & WS_EX_LAYERED);
     }
@@ -208,7 +213,7 @@ protected:
     int OffScreenMoves() const
     {
         int count = 0;
-        for (const RecordedMessage& m : window_.messages)
+        for (const ReceivedMessage& m : window_.messages())
             count += m.message == WM_WINDOWPOSCHANGING && !(m.pos.flags & SWP_NOMOVE) && m.pos.x == -9999 &&
                      m.pos.y == -9999 && m.pos.cx == 0 && m.pos.cy == 0;
         return count;
@@ -216,8 +221,8 @@ protected:
 
     ::testing::AssertionResult EveryPositionChangeDropsOldBits() const
     {
-        for (size_t i = 0; i < window_.messages.size(); ++i) {
-            const RecordedMessage& m = window_.messages[i];
+        for (size_t i = 0; i < window_.messages().size(); ++i) {
+            const ReceivedMessage& m = window_.messages()[i];
             if (m.message == WM_WINDOWPOSCHANGING && !(m.pos.flags & SWP_NOCOPYBITS))
                 return ::testing::AssertionFailure() << "message " << i << " flags " << std::hex << m.pos.flags;
         }
@@ -225,19 +230,19 @@ protected:
     }
 
     // The window procedure's first step, as in an application.
-    static bool Forward(void* context, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+    bool Forward(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
     {
-        auto* test = static_cast<EmulatedScreenTest*>(context);
-        const bool handled = UpdateTalvoWindow(test->controller_, message, wParam, lParam, result) != 0;
-        test->AfterLibrary(message, lParam);
-        if (test->onMessage_) test->onMessage_(message);
+        const bool handled = UpdateTalvoWindow(controller_, message, wParam, lParam, result) != 0;
+        AfterLibrary(message, lParam);
+        if (onMessage_) onMessage_(message);
         return handled;
     }
 
-    EmulatedBinding binding_;  // before the controller: it binds at once
-    BackdropThread backdrop_;
+    // Before the controller: it binds at once, one function short.
+    LayeredBindingSeam binding_{OrvaneDll(), "UpdateLayeredWindow"};
+    WindowThread backdrop_;
     HWND pattern_ = nullptr;
-    HookedWindow window_{RECT{120, 100, 170, 150}};
+    TestWindow window_{RECT{120, 100, 170, 150}, WS_POPUP};
     HTALVOWINDOW controller_ = nullptr;
     std::vector<HTALVOBITMAP> images_;
     Shown shown_ = {};
@@ -313,7 +318,7 @@ TEST_F(EmulatedScreenTest, StaysExactWhileMovedAndResized)
     window_.Show();
     ASSERT_TRUE(ScreenIsExact());
 
-    window_.messages.clear();
+    window_.ClearMessages();
     RECT r = WindowRect(window_.hwnd());
     MoveWindow(window_.hwnd(), r.left + 37, r.top + 23, 90, 70, TRUE);
     EXPECT_TRUE(ScreenIsExact()) << "after a move by (37, 23)";
@@ -357,7 +362,7 @@ TEST_F(EmulatedScreenTest, AChangeOfZOrderRefreshesOnceAndStaysExact)
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
-        window_.messages.clear();
+        window_.ClearMessages();
         SetWindowPos(step.raised, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         above_ = [&](int x, int y, uint32_t* colour) {
             if (!step.otherAbove || !Inside(otherRect, x, y)) return false;
@@ -403,14 +408,14 @@ TEST_F(EmulatedScreenTest, ClosedWhileItsRefreshIsPendingLeavesNoTimer)
     ASSERT_TRUE(ScreenIsExact());
 
     // Its own identifier without a pending reorder: one more refresh, harmless.
-    window_.messages.clear();
+    window_.ClearMessages();
     SendMessageA(window_.hwnd(), WM_TIMER, kTimer, 0);
     EXPECT_EQ(1, OffScreenMoves());
     EXPECT_TRUE(ScreenIsExact());
 
     SetWindowPos(window_.hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     CloseTalvoWindow(&controller_);
-    window_.messages.clear();
+    window_.ClearMessages();
     orvane_test::PumpMessages(60);
     EXPECT_EQ(0, window_.Count(WM_TIMER, kTimer));
     // A late one reaches a window with no controller: nothing happens.

@@ -13,12 +13,13 @@
 #include <vector>
 
 #include "orvane/api/orvane.h"
-#include "tests/support/emulated_binding.h"
-#include "tests/support/emulated_demo_image.h"
-#include "tests/support/emulated_png.h"
-#include "tests/support/emulated_screen.h"
-#include "tests/support/emulated_window.h"
-#include "tests/support/win_test_support.h"
+#include "tests/support/demo_image.h"
+#include "tests/support/layered_binding_seam.h"
+#include "tests/support/message_pump.h"
+#include "tests/support/png_writer.h"
+#include "tests/support/screen.h"
+#include "tests/support/test_window.h"
+#include "tests/support/window_thread.h"
 
 using orvane_test::GradientPixel;
 
@@ -28,14 +29,9 @@ const RECT kWindow = {200, 150, 300, 250};
 const RECT kShot = {180, 130, 320, 270};  // the window and some of what lies around it
 constexpr int kShotWidth = 140, kShotHeight = 140;
 
-struct Shown {
-    HTALVOWINDOW controller = nullptr;
-};
-
-bool Forward(void* context, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+bool Forward(HTALVOWINDOW controller, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
-    auto* shown = static_cast<Shown*>(context);
-    const bool handled = UpdateTalvoWindow(shown->controller, message, wParam, lParam, result) != 0;
+    const bool handled = UpdateTalvoWindow(controller, message, wParam, lParam, result) != 0;
     // Between the two moves of a refresh, wait for the screen to be
     // uncovered, as a synchronous window system would have it (see
     // WaitUntilScreenShows).
@@ -48,23 +44,26 @@ bool Forward(void* context, UINT message, WPARAM wParam, LPARAM lParam, LRESULT*
 // The screen around keldra's window, shown on the chosen path.
 std::vector<uint32_t> ShowDemo(bool emulated)
 {
-    orvane_test::HookedWindow window(kWindow);
-    Shown shown;
+    orvane_test::TestWindow window(kWindow, WS_POPUP);
+    HTALVOWINDOW controller = nullptr;
     {
-        std::unique_ptr<orvane_test::EmulatedBinding> binding;
-        if (emulated) binding.reset(new orvane_test::EmulatedBinding);
-        shown.controller = OpenTalvoWindow(window.hwnd(), 123);
+        std::unique_ptr<orvane_test::LayeredBindingSeam> binding;
+        if (emulated)
+            binding = std::make_unique<orvane_test::LayeredBindingSeam>(orvane_test::OrvaneDll(), "UpdateLayeredWindow");
+        controller = OpenTalvoWindow(window.hwnd(), 123);
     }
     const bool layered = (GetWindowLongA(window.hwnd(), GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
     EXPECT_EQ(!emulated, layered);
-    window.SetHook(&Forward, &shown);
+    window.SetHook([&](UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+        return Forward(controller, message, wParam, lParam, result);
+    });
     HTALVOBITMAP image = orvane_test::OpenDemoImage();
-    EXPECT_TRUE(SetLayeredImage(shown.controller, image, FALSE, 0x00FFFFFF, TRUE, 100));
+    EXPECT_TRUE(SetLayeredImage(controller, image, FALSE, 0x00FFFFFF, TRUE, 100));
     window.Show();
     orvane_test::PumpMessages(400);  // painting, refresh and the compositor
     std::vector<uint32_t> screen = orvane_test::ReadScreen(kShot);
-    window.SetHook(nullptr, nullptr);
-    CloseTalvoWindow(&shown.controller);
+    window.SetHook(nullptr);
+    CloseTalvoWindow(&controller);
     CloseTalvoBitmap(&image);
     return screen;
 }
@@ -73,7 +72,7 @@ int Channel(uint32_t pixel, int shift) { return static_cast<int>(pixel >> shift 
 
 TEST(EmulatedScreenshot, AgreesWithTheSystemsCompositionWithin3)
 {
-    orvane_test::BackdropThread backdrop;
+    orvane_test::WindowThread backdrop;
     ASSERT_NE(nullptr, backdrop.AddGradient(RECT{0, 0, 640, 480}));
     orvane_test::PumpMessages(200);
 

@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "orvane/render/layered_api.h"
-#include "tests/support/layered_loader_seam.h"
+#include "tests/support/layered_binding_seam.h"
 
 using orvane::LayeredApi;
-using orvane_test::LoaderSeam;
+using orvane_test::LayeredBindingSeam;
+using orvane_test::ThisProgram;
 
 namespace {
 
@@ -26,7 +27,7 @@ TEST(LayeredApi, BindsBothFunctionsOfUser32AndFreesItOnce)
     FARPROC realSet = GetProcAddress(user32, "SetLayeredWindowAttributes");
     FARPROC realUpdate = GetProcAddress(user32, "UpdateLayeredWindow");
 
-    LoaderSeam seam(GetModuleHandleA(nullptr));
+    LayeredBindingSeam seam(ThisProgram());
     ASSERT_TRUE(seam.applied());
     {
         LayeredApi api;
@@ -46,8 +47,7 @@ TEST(LayeredApi, OneMissingFunctionIsAsGoodAsNone)
 {
     for (const std::string& missing : kBothNames) {
         SCOPED_TRACE(missing);
-        LoaderSeam seam(GetModuleHandleA(nullptr));
-        seam.missing = missing;
+        LayeredBindingSeam seam(ThisProgram(), missing.c_str());
         {
             LayeredApi api;
             EXPECT_FALSE(api.available);
@@ -64,7 +64,7 @@ TEST(LayeredApi, OneMissingFunctionIsAsGoodAsNone)
 
 TEST(LayeredApi, FailedLoadLooksUpNothingAndFreesNothing)
 {
-    LoaderSeam seam(GetModuleHandleA(nullptr));
+    LayeredBindingSeam seam(ThisProgram());
     seam.refuseLoad = true;
     {
         LayeredApi api;
@@ -80,7 +80,7 @@ TEST(LayeredApi, FailedLoadLooksUpNothingAndFreesNothing)
 
 TEST(LayeredApi, EachBindingHoldsItsOwnReference)
 {
-    LoaderSeam seam(GetModuleHandleA(nullptr));
+    LayeredBindingSeam seam(ThisProgram());
     auto* first = new LayeredApi;
     auto* second = new LayeredApi;
     EXPECT_EQ(2u, seam.loaded.size());

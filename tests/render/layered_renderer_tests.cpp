@@ -5,21 +5,22 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "orvane/image/layered_image.h"
 #include "orvane/render/layered_api.h"
 #include "orvane/render/layered_renderer.h"
-#include "tests/support/import_patch.h"
-#include "tests/support/win_test_support.h"
-#include "tests/support/window_client.h"
+#include "tests/support/import_hook.h"
+#include "tests/support/test_window.h"
 
 using orvane::LayeredApi;
 using orvane::LayeredImage;
 using orvane::LayeredRenderer;
-using orvane_test::ClientWindow;
-using orvane_test::ImportPatch;
+using orvane_test::ImportHook;
+using orvane_test::TestWindow;
+using orvane_test::ThisProgram;
 
 namespace {
 
@@ -67,58 +68,6 @@ struct Log {
     std::vector<LONG> exStyles;  // values given to SetWindowLongA(GWL_EXSTYLE)
 };
 
-Log* calls = nullptr;
-LayeredApi* real = nullptr;
-ImportPatch* positionPatch = nullptr;
-ImportPatch* invalidatePatch = nullptr;
-ImportPatch* stylePatch = nullptr;
-
-BOOL WINAPI RecordUpdate(HWND window, HDC destination, POINT* destinationPoint, SIZE* size, HDC source,
-                         POINT* sourcePoint, COLORREF key, BLENDFUNCTION* blend, DWORD flags)
-{
-    UpdateCall call = {window, destination, destinationPoint, size != nullptr, {},
-                       source, sourcePoint != nullptr, {}, key, blend != nullptr, {}, flags, FALSE};
-    if (size) call.size = *size;
-    if (sourcePoint) call.sourcePoint = *sourcePoint;
-    if (blend) call.blend = *blend;
-    call.answer = real->updateLayeredWindow(window, destination, destinationPoint, size, source,
-                                            sourcePoint, key, blend, flags);
-    calls->updates.push_back(call);
-    calls->order.push_back("UpdateLayeredWindow");
-    return call.answer;
-}
-
-BOOL WINAPI RecordAttributes(HWND window, COLORREF key, BYTE alpha, DWORD flags)
-{
-    calls->attributes.push_back({window, key, alpha, flags});
-    calls->order.push_back("SetLayeredWindowAttributes");
-    return real->setLayeredWindowAttributes(window, key, alpha, flags);
-}
-
-BOOL WINAPI RecordPosition(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags)
-{
-    calls->positions.push_back({insertAfter, x, y, width, height, flags});
-    calls->order.push_back("SetWindowPos");
-    return reinterpret_cast<decltype(&SetWindowPos)>(positionPatch->original())(
-        window, insertAfter, x, y, width, height, flags);
-}
-
-BOOL WINAPI RecordInvalidate(HWND window, const RECT* rect, BOOL erase)
-{
-    calls->invalidations.push_back({rect == nullptr, erase});
-    calls->order.push_back("InvalidateRect");
-    return reinterpret_cast<decltype(&InvalidateRect)>(invalidatePatch->original())(window, rect, erase);
-}
-
-LONG WINAPI RecordStyle(HWND window, int index, LONG value)
-{
-    if (index == GWL_EXSTYLE) {
-        calls->exStyles.push_back(value);
-        calls->order.push_back(value & WS_EX_LAYERED ? "SetLayered" : "ClearLayered");
-    }
-    return reinterpret_cast<decltype(&SetWindowLongA)>(stylePatch->original())(window, index, value);
-}
-
 HBITMAP WINAPI RefuseDibSection(HDC, const BITMAPINFO*, UINT, void** bits, HANDLE, DWORD)
 {
     *bits = nullptr;
@@ -134,22 +83,11 @@ void Fill(LayeredImage& image, uint32_t pixel)
     }
 }
 
-class LayeredRendererTest : public ::testing::Test {
+// The fixture records: the replacements reach it as the active seam.
+class LayeredRendererTest : public ::testing::Test, public orvane_test::ActiveSeam<LayeredRendererTest> {
 protected:
-    LayeredRendererTest()
-        : window_({300, 300, 500, 350}),
-          positions_(GetModuleHandleA(nullptr), "user32.dll", "SetWindowPos",
-                     reinterpret_cast<void*>(&RecordPosition)),
-          invalidations_(GetModuleHandleA(nullptr), "user32.dll", "InvalidateRect",
-                         reinterpret_cast<void*>(&RecordInvalidate)),
-          styles_(GetModuleHandleA(nullptr), "user32.dll", "SetWindowLongA",
-                  reinterpret_cast<void*>(&RecordStyle))
+    LayeredRendererTest() : window_({300, 300, 500, 350})
     {
-        calls = &log_;
-        real = &real_;
-        positionPatch = &positions_;
-        invalidatePatch = &invalidations_;
-        stylePatch = &styles_;
         recording_.setLayeredWindowAttributes = &RecordAttributes;
         recording_.updateLayeredWindow = &RecordUpdate;
         image_.Create(nullptr, 32, 60, 40);
@@ -165,9 +103,9 @@ protected:
     }
 
     // A renderer on the test window as the controller makes it.
-    LayeredRenderer* MakeRenderer(bool fitToImage = true)
+    std::unique_ptr<LayeredRenderer> MakeRenderer(bool fitToImage = true)
     {
-        auto* renderer = new LayeredRenderer(&recording_, window_.hwnd(), 77);
+        auto renderer = std::make_unique<LayeredRenderer>(&recording_, window_.hwnd(), 77);
         renderer->fitToImage = fitToImage;
         log_ = Log();
         return renderer;
@@ -179,13 +117,64 @@ protected:
         return renderer.HandleMessage(result, message, 0, 0);
     }
 
+    static BOOL WINAPI RecordUpdate(HWND window, HDC destination, POINT* destinationPoint, SIZE* size, HDC source,
+                                    POINT* sourcePoint, COLORREF key, BLENDFUNCTION* blend, DWORD flags)
+    {
+        LayeredRendererTest& test = active();
+        UpdateCall call = {window, destination, destinationPoint, size != nullptr, {},
+                           source, sourcePoint != nullptr, {}, key, blend != nullptr, {}, flags, FALSE};
+        if (size) call.size = *size;
+        if (sourcePoint) call.sourcePoint = *sourcePoint;
+        if (blend) call.blend = *blend;
+        call.answer = test.real_.updateLayeredWindow(window, destination, destinationPoint, size, source,
+                                                     sourcePoint, key, blend, flags);
+        test.log_.updates.push_back(call);
+        test.log_.order.push_back("UpdateLayeredWindow");
+        return call.answer;
+    }
+
+    static BOOL WINAPI RecordAttributes(HWND window, COLORREF key, BYTE alpha, DWORD flags)
+    {
+        LayeredRendererTest& test = active();
+        test.log_.attributes.push_back({window, key, alpha, flags});
+        test.log_.order.push_back("SetLayeredWindowAttributes");
+        return test.real_.setLayeredWindowAttributes(window, key, alpha, flags);
+    }
+
+    static BOOL WINAPI RecordPosition(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags)
+    {
+        LayeredRendererTest& test = active();
+        test.log_.positions.push_back({insertAfter, x, y, width, height, flags});
+        test.log_.order.push_back("SetWindowPos");
+        return test.positions_.original()(window, insertAfter, x, y, width, height, flags);
+    }
+
+    static BOOL WINAPI RecordInvalidate(HWND window, const RECT* rect, BOOL erase)
+    {
+        LayeredRendererTest& test = active();
+        test.log_.invalidations.push_back({rect == nullptr, erase});
+        test.log_.order.push_back("InvalidateRect");
+        return test.invalidations_.original()(window, rect, erase);
+    }
+
+    static LONG WINAPI RecordStyle(HWND window, int index, LONG value)
+    {
+        LayeredRendererTest& test = active();
+        if (index == GWL_EXSTYLE) {
+            test.log_.exStyles.push_back(value);
+            test.log_.order.push_back(value & WS_EX_LAYERED ? "SetLayered" : "ClearLayered");
+        }
+        return test.styles_.original()(window, index, value);
+    }
+
     LayeredApi real_;
     LayeredApi recording_;  // the same binding with its entry points replaced
     Log log_;
-    ClientWindow window_;
-    ImportPatch positions_;
-    ImportPatch invalidations_;
-    ImportPatch styles_;
+    TestWindow window_;
+    ImportHook<decltype(SetWindowPos)> positions_{ThisProgram(), "user32.dll", "SetWindowPos", &RecordPosition};
+    ImportHook<decltype(InvalidateRect)> invalidations_{ThisProgram(), "user32.dll", "InvalidateRect",
+                                                        &RecordInvalidate};
+    ImportHook<decltype(SetWindowLongA)> styles_{ThisProgram(), "user32.dll", "SetWindowLongA", &RecordStyle};
     LayeredImage image_;
 };
 
@@ -198,7 +187,7 @@ TEST_F(LayeredRendererTest, PerPixelImageIsOneUpdateLayeredWindow)
         const SIZE before = fit ? SIZE{200, 50} : SIZE{50, 30};
         SetWindowPos(window_.hwnd(), nullptr, 0, 0, before.cx, before.cy,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-        LayeredRenderer* renderer = MakeRenderer(fit);
+        auto renderer = MakeRenderer(fit);
         ASSERT_TRUE(renderer->SetImage(&image_, true, 0x00123456, true, 200));
 
         ASSERT_EQ(std::vector<std::string>{"UpdateLayeredWindow"}, log_.order);
@@ -227,7 +216,6 @@ TEST_F(LayeredRendererTest, PerPixelImageIsOneUpdateLayeredWindow)
         const RECT rect = orvane_test::WindowRect(window_.hwnd());
         EXPECT_EQ(fit ? 60 : before.cx, rect.right - rect.left);
         EXPECT_EQ(fit ? 40 : before.cy, rect.bottom - rect.top);
-        delete renderer;
     }
 }
 
@@ -248,7 +236,7 @@ TEST_F(LayeredRendererTest, AttributeModeArgumentsThenSizeThenRepaint)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "key " << std::hex << c.key << " alpha " << std::dec
                                         << int(c.alpha));
-        LayeredRenderer* renderer = MakeRenderer();
+        auto renderer = MakeRenderer();
         ASSERT_TRUE(renderer->SetImage(&image_, false, c.key, c.useKey, c.alpha));
 
         const std::vector<std::string> order = {"SetLayeredWindowAttributes", "SetWindowPos",
@@ -278,19 +266,17 @@ TEST_F(LayeredRendererTest, AttributeModeArgumentsThenSizeThenRepaint)
             EXPECT_EQ(c.alpha, alpha);
         }
         EXPECT_EQ(c.flags, flags);
-        delete renderer;
     }
 }
 
 TEST_F(LayeredRendererTest, WithoutFitTheWindowKeepsItsSize)
 {
-    LayeredRenderer* renderer = MakeRenderer(false);
+    auto renderer = MakeRenderer(false);
     ASSERT_TRUE(renderer->SetImage(&image_, false, 0x00FFFFFF, true, 100));
     const std::vector<std::string> order = {"SetLayeredWindowAttributes", "InvalidateRect"};
     EXPECT_EQ(order, log_.order);
     const RECT rect = orvane_test::WindowRect(window_.hwnd());
     EXPECT_EQ(200, rect.right - rect.left);
-    delete renderer;
 }
 
 TEST_F(LayeredRendererTest, RefusedImageChangesNothing)
@@ -298,7 +284,7 @@ TEST_F(LayeredRendererTest, RefusedImageChangesNothing)
     LayeredImage deep;
     deep.Create(nullptr, 16, 8, 8);
     LayeredImage empty;
-    LayeredRenderer* renderer = MakeRenderer();
+    auto renderer = MakeRenderer();
     LRESULT result;
 
     for (bool perPixel : {false, true}) {
@@ -311,40 +297,38 @@ TEST_F(LayeredRendererTest, RefusedImageChangesNothing)
         EXPECT_EQ(perPixel, renderer->perPixelMode);
         EXPECT_EQ(!perPixel, Handles(*renderer, WM_ERASEBKGND, &result));
     }
-    delete renderer;
 }
 
 TEST_F(LayeredRendererTest, ImageWithoutDibSectionHasNoSourceDc)
 {
     LayeredImage heap;
     {
-        ImportPatch refuse(GetModuleHandleA(nullptr), "gdi32.dll", "CreateDIBSection",
-                           reinterpret_cast<void*>(&RefuseDibSection));
+        ImportHook<decltype(CreateDIBSection)> refuse(ThisProgram(), "gdi32.dll", "CreateDIBSection",
+                                                      &RefuseDibSection);
         ASSERT_TRUE(refuse.applied());
         heap.Create(nullptr, 32, 6, 4);
     }
     ASSERT_EQ(nullptr, heap.bitmap);
     ASSERT_NE(nullptr, heap.bits);
 
-    LayeredRenderer* renderer = MakeRenderer();
+    auto renderer = MakeRenderer();
     EXPECT_TRUE(renderer->SetImage(&heap, true, 0, false, 255));
     ASSERT_EQ(1u, log_.updates.size());
     EXPECT_EQ(nullptr, log_.updates[0].source);
 
     EXPECT_TRUE(renderer->SetImage(&heap, false, 0, false, 255));
     window_.SetHook([&](UINT m, WPARAM w, LPARAM l, LRESULT* r) { return renderer->HandleMessage(r, m, w, l); });
-    window_.ClearReceived();
+    window_.ClearMessages();
     UpdateWindow(window_.hwnd());  // paints with nothing to copy
-    const ClientWindow::Received* paint = window_.LastReceived(WM_PAINT);
+    window_.SetHook(nullptr);
+    const orvane_test::ReceivedMessage* paint = window_.Last(WM_PAINT);
     ASSERT_NE(nullptr, paint);
     EXPECT_TRUE(paint->handled);
-    window_.SetHook(nullptr);
-    delete renderer;
 }
 
 TEST_F(LayeredRendererTest, LeavingAttributeModeRenewsTheLayeredStyle)
 {
-    LayeredRenderer* renderer = MakeRenderer();
+    auto renderer = MakeRenderer();
 
     // From a fresh renderer there is nothing to undo.
     ASSERT_TRUE(renderer->SetImage(&image_, true, 0, false, 255));
@@ -371,7 +355,6 @@ TEST_F(LayeredRendererTest, LeavingAttributeModeRenewsTheLayeredStyle)
     ASSERT_TRUE(renderer->SetImage(&image_, true, 0, false, 128));
     EXPECT_EQ(std::vector<std::string>{"UpdateLayeredWindow"}, log_.order);
     EXPECT_TRUE(log_.updates[0].answer);
-    delete renderer;
 }
 
 // The platform rule the renderer works around, so a change in it shows here.
@@ -393,7 +376,7 @@ TEST_F(LayeredRendererTest, SystemRefusesPerPixelUpdateAfterAttributesUntilStyle
 
 TEST_F(LayeredRendererTest, MessagesHandledOnlyInAttributeMode)
 {
-    LayeredRenderer* renderer = MakeRenderer();
+    auto renderer = MakeRenderer();
     LRESULT result;
     // Fresh: nothing handled, nothing written.
     for (UINT message : {WM_PAINT, WM_ERASEBKGND, WM_MOUSEMOVE}) {
@@ -408,7 +391,6 @@ TEST_F(LayeredRendererTest, MessagesHandledOnlyInAttributeMode)
     ASSERT_TRUE(renderer->SetImage(&image_, true, 0, false, 255));
     EXPECT_FALSE(Handles(*renderer, WM_ERASEBKGND, &result));
     EXPECT_EQ(-7, result);
-    delete renderer;
 }
 
 }  // namespace

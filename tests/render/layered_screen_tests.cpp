@@ -13,12 +13,13 @@
 #include <vector>
 
 #include "orvane/api/orvane.h"
-#include "tests/support/win_test_support.h"
-#include "tests/support/emulated_screen.h"
-#include "tests/support/window_client.h"
+#include "tests/support/message_pump.h"
+#include "tests/support/screen.h"
+#include "tests/support/test_window.h"
+#include "tests/support/window_thread.h"
 
-using orvane_test::BackdropThread;
-using orvane_test::ClientWindow;
+using orvane_test::TestWindow;
+using orvane_test::WindowThread;
 
 namespace {
 
@@ -129,9 +130,9 @@ protected:
         ShowWindow(window_.hwnd(), SW_SHOWNA);
     }
 
-    BackdropThread backdrop_;  // windows of another thread, as another program's
-    HWND backdropWindow_;      // the solid one under the test window
-    ClientWindow window_;
+    WindowThread backdrop_;  // windows of another thread, as another program's
+    HWND backdropWindow_;    // the solid one under the test window
+    TestWindow window_;
     HTALVOWINDOW controller_ = nullptr;
     HTALVOBITMAP first_ = nullptr;
     HTALVOBITMAP second_ = nullptr;

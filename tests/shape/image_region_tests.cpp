@@ -12,16 +12,15 @@
 #include "orvane/shape/image_region.h"
 #include "shape_image.h"
 #include "shape_seams.h"
-#include "tests/support/win_test_support.h"
 
 using orvane::CreateAlphaRegion;
 using orvane::CreateColorKeyRegion;
 using orvane::PixelView;
-using shape_test::ExtCreateRegionSeam;
-using shape_test::HeapSeam;
-using shape_test::Random;
-using shape_test::Rule;
-using shape_test::TestImage;
+using orvane_test::ExtCreateRegionSeam;
+using orvane_test::HeapSeam;
+using orvane_test::Random;
+using orvane_test::Rule;
+using orvane_test::TestImage;
 
 namespace {
 
@@ -55,7 +54,7 @@ TEST(ImageRegion, HoldsExactlyTheVisiblePixelsOfRandomImages)
     static const uint32_t kFlipPercents[] = {0, 5, 40, 100};
     for (int number = 0; number < 60; ++number) {
         Random random(kSeed + number);
-        Rule rule = shape_test::RandomRule(&random);
+        Rule rule = orvane_test::RandomRule(&random);
         if (number < 2) rule = Rule{number == 1, 0xFF000000};  // alpha; black key with a top byte
         const int32_t width = 1 + static_cast<int32_t>(random.Below(20));
         const int32_t height = 1 + static_cast<int32_t>(random.Below(16));
@@ -64,7 +63,7 @@ TEST(ImageRegion, HoldsExactlyTheVisiblePixelsOfRandomImages)
         const orvane::PixelFormat format =
             rule.colorKey && random.Below(2) ? orvane::Rgb32 : orvane::Argb32Premultiplied;
         TestImage image(width, height, stride, format, &random);
-        shape_test::FillRandomShape(&image, &random, rule, kFlipPercents[random.Below(4)]);
+        orvane_test::FillRandomShape(&image, &random, rule, kFlipPercents[random.Below(4)]);
         SCOPED_TRACE(testing::Message() << "case " << number << ": " << width << "x" << height << " stride "
                                         << stride << (rule.colorKey ? " key " : " alpha ") << std::hex << rule.key);
 

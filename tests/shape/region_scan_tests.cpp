@@ -12,6 +12,7 @@
 
 #include "orvane/shape/region_scan.h"
 #include "shape_image.h"
+#include "tests/support/printers.h"
 
 using orvane::AlphaVisibility;
 using orvane::ColorKeyVisibility;
@@ -23,16 +24,9 @@ using orvane::RegionHeader;
 using orvane::ScanEngine;
 using orvane::ScanRegionRuns;
 using orvane::ScanRegionRunsWith;
-using shape_test::Random;
-using shape_test::Rule;
-using shape_test::TestImage;
-
-namespace orvane {
-void PrintTo(const Rect& r, std::ostream* os)
-{
-    *os << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";
-}
-}  // namespace orvane
+using orvane_test::Random;
+using orvane_test::Rule;
+using orvane_test::TestImage;
 
 namespace {
 
@@ -158,7 +152,7 @@ orvane::VisibilityRule VisibilityOf(const Rule& rule)
 // Every engine's block for `image` against the reference runs.
 void ExpectEnginesMatchReference(const TestImage& image, const Rule& rule)
 {
-    const std::vector<Rect> expected = shape_test::ReferenceRuns(image, rule);
+    const std::vector<Rect> expected = orvane_test::ReferenceRuns(image, rule);
     for (ScanEngine engine : Engines()) {
         SCOPED_TRACE(orvane::ScanEngineName(engine));
         RectArray rects;
@@ -176,13 +170,13 @@ TEST(RegionScan, MatchesThePlainScanOnRandomShapes)
     static const uint32_t kFlipPercents[] = {0, 3, 30, 60, 100};
     for (int number = 0; number < 3000; ++number) {
         Random random(kSeed + number);
-        const Rule rule = shape_test::RandomRule(&random);
+        const Rule rule = orvane_test::RandomRule(&random);
         const int32_t width = static_cast<int32_t>(random.Below(random.Below(2) ? 41 : 141));
         const int32_t height = static_cast<int32_t>(random.Below(13));
         int32_t stride = 4 * width + static_cast<int32_t>(random.Below(3) == 0 ? 0 : random.Below(14));
         if (random.Below(3) == 0) stride = -stride;
         TestImage image(width, height, stride, orvane::Argb32Premultiplied, &random);
-        shape_test::FillRandomShape(&image, &random, rule, kFlipPercents[random.Below(5)]);
+        orvane_test::FillRandomShape(&image, &random, rule, kFlipPercents[random.Below(5)]);
 
         SCOPED_TRACE(testing::Message() << "case " << number << ": " << width << "x" << height << " stride " << stride
                                         << (rule.colorKey ? " key " : " alpha ") << std::hex << rule.key);
@@ -222,7 +216,7 @@ TEST(RegionScan, MatchesTheReferenceAtBlockEdgesForEveryWidthUpTo70)
                 for (int32_t x = 0; x < width; ++x) {
                     const int32_t at = x + y;
                     const bool inside = pattern.right < 0 ? at % 2 == 0 : at >= pattern.left && at < pattern.right;
-                    image.Set(x, y, shape_test::MakePixel(&random, rule, inside != pattern.inverted));
+                    image.Set(x, y, orvane_test::MakePixel(&random, rule, inside != pattern.inverted));
                 }
             SCOPED_TRACE(testing::Message() << "width " << width << ", run " << pattern.left << " to "
                                             << pattern.right << (pattern.inverted ? " inverted" : "")
@@ -259,10 +253,10 @@ TEST(RegionScan, MatchesTheReferenceOnWideRowsAndLateDenseRows)
     {
         const int32_t width = 3 * 4096 + 45;
         TestImage image(width, 4, 4 * width + 12, orvane::Argb32Premultiplied, &random);
-        shape_test::FillRandomShape(&image, &random, rule, 1);
+        orvane_test::FillRandomShape(&image, &random, rule, 1);
         for (int32_t y = 0; y < 4; ++y)
             for (int32_t x : {4095, 4096, 8191, 8192, 12287, 12288})
-                image.Set(x + y % 2, y, shape_test::MakePixel(&random, rule, true));
+                image.Set(x + y % 2, y, orvane_test::MakePixel(&random, rule, true));
         SCOPED_TRACE("wide rows");
         ExpectEnginesMatchReference(image, rule);
     }
@@ -271,7 +265,7 @@ TEST(RegionScan, MatchesTheReferenceOnWideRowsAndLateDenseRows)
         for (int32_t y = 0; y < 64; ++y)
             for (int32_t x = 0; x < 203; ++x) {
                 const bool visible = y < 32 ? x >= 10 && x < 150 : y < 48 ? x % 3 == 0 : (x + y) % 2 == 0;
-                image.Set(x, y, shape_test::MakePixel(&random, rule, visible));
+                image.Set(x, y, orvane_test::MakePixel(&random, rule, visible));
             }
         SCOPED_TRACE("late dense rows");
         ExpectEnginesMatchReference(image, rule);

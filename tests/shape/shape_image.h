@@ -14,9 +14,9 @@
 #include "orvane/image/rect.h"
 #include "tests/support/split_mix.h"
 
-namespace shape_test {
+namespace orvane_test {
 
-using Random = orvane_test::SplitMix;
+using Random = SplitMix;
 
 class TestImage {
 public:
@@ -123,4 +123,4 @@ inline Rule RandomRule(Random* random)
     return Rule{true, key};
 }
 
-}  // namespace shape_test
+}  // namespace orvane_test

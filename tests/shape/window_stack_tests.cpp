@@ -12,15 +12,18 @@
 
 #include "orvane/shape/window_stack.h"
 #include "shape_seams.h"
-#include "shape_windows.h"
-#include "tests/support/win_test_support.h"
+#include "tests/support/gdi_objects.h"
+#include "tests/support/message_pump.h"
+#include "tests/support/printers.h"
+#include "tests/support/test_window.h"
+#include "tests/support/window_thread.h"
 
 using orvane::Rect;
 using orvane::WindowStack;
 using orvane::WindowStackEntry;
 using orvane_test::IsGdiObject;
-using shape_test::TestWindow;
-using shape_test::WindowThread;
+using orvane_test::TestWindow;
+using orvane_test::WindowThread;
 
 namespace {
 
@@ -64,7 +67,7 @@ void PlaceTopToBottom(std::initializer_list<HWND> topToBottom)
 
 bool Stack(std::initializer_list<HWND> topToBottom)
 {
-    if (!shape_test::MakeForeground(*topToBottom.begin())) return false;
+    if (!orvane_test::MakeForeground(*topToBottom.begin())) return false;
     PlaceTopToBottom(topToBottom);
     return true;
 }
@@ -102,7 +105,7 @@ struct CarveLog {
         HRGN region;
     };
     std::vector<Piece> pieces;
-    shape_test::CombineRgnSeam* combines = nullptr;
+    orvane_test::CombineRgnSeam* combines = nullptr;
     int combinesAtLastPiece = 0;
 
     ~CarveLog()
@@ -142,23 +145,23 @@ TEST(WindowStack, SnapshotListsVisibleWindowsFromTheTopWithScreenShapes)
     TestWindow above(Box(150, 150, 250, 250));
     TestWindow shaped(Box(300, 100, 400, 160));
     TestWindow hidden(Box(120, 120, 180, 180), WS_POPUP);
-    SetWindowRgn(shaped.handle(), CreateEllipticRgn(0, 0, 100, 60), TRUE);
+    SetWindowRgn(shaped.hwnd(), CreateEllipticRgn(0, 0, 100, 60), TRUE);
     // The foreground window is not the uppermost: the walk has to climb.
-    ASSERT_TRUE(Stack({below.handle()}));
-    PlaceTopToBottom({hidden.handle(), above.handle(), shaped.handle(), below.handle()});
-    ASSERT_EQ(below.handle(), GetForegroundWindow());
+    ASSERT_TRUE(Stack({below.hwnd()}));
+    PlaceTopToBottom({hidden.hwnd(), above.hwnd(), shaped.hwnd(), below.hwnd()});
+    ASSERT_EQ(below.hwnd(), GetForegroundWindow());
 
     std::vector<HRGN> regions;
     {
         WindowStack stack;
         const std::vector<HWND> listed = Listed(stack);
         auto position = [&](HWND window) { return std::find(listed.begin(), listed.end(), window) - listed.begin(); };
-        ASSERT_LT(position(above.handle()), position(shaped.handle()));
-        ASSERT_LT(position(shaped.handle()), position(below.handle()));
-        ASSERT_LT(position(below.handle()), static_cast<ptrdiff_t>(listed.size()));
-        EXPECT_EQ(nullptr, EntryOf(stack, hidden.handle()));
+        ASSERT_LT(position(above.hwnd()), position(shaped.hwnd()));
+        ASSERT_LT(position(shaped.hwnd()), position(below.hwnd()));
+        ASSERT_LT(position(below.hwnd()), static_cast<ptrdiff_t>(listed.size()));
+        EXPECT_EQ(nullptr, EntryOf(stack, hidden.hwnd()));
 
-        for (HWND window : {above.handle(), below.handle()}) {
+        for (HWND window : {above.hwnd(), below.hwnd()}) {
             const WindowStackEntry* entry = EntryOf(stack, window);
             RECT rect;
             GetWindowRect(window, &rect);
@@ -167,7 +170,7 @@ TEST(WindowStack, SnapshotListsVisibleWindowsFromTheTopWithScreenShapes)
             EXPECT_TRUE(SameArea(whole, entry->region));
             DeleteObject(whole);
         }
-        const WindowStackEntry* ellipse = EntryOf(stack, shaped.handle());
+        const WindowStackEntry* ellipse = EntryOf(stack, shaped.hwnd());
         EXPECT_EQ((Rect{300, 100, 400, 160}), ellipse->rect);
         HRGN expected = CreateEllipticRgn(300, 100, 400, 160);
         EXPECT_TRUE(SameArea(expected, ellipse->region));
@@ -194,18 +197,18 @@ TEST(WindowStack, CarveGivesEachWindowThePartWhereItIsUppermost)
     TestWindow a(Box(100, 100, 200, 200));
     TestWindow b(Box(150, 150, 250, 250));
     TestWindow c(Box(160, 160, 240, 240));
-    ASSERT_TRUE(Stack({a.handle(), b.handle(), c.handle()}));
+    ASSERT_TRUE(Stack({a.hwnd(), b.hwnd(), c.hwnd()}));
     WindowStack stack;
 
     HRGN area = RectRegion(120, 120, 240, 240);
     CarveLog log;
     stack.Carve(area, CarveLog::Record, &log);
-    const auto pieces = log.To({a.handle(), b.handle(), c.handle()});
+    const auto pieces = log.To({a.hwnd(), b.hwnd(), c.hwnd()});
     ASSERT_EQ(2u, pieces.size());
-    ExpectPiece(pieces[0], a.handle(), RectRegion(20, 20, 100, 100), "A, in its own coordinates");
+    ExpectPiece(pieces[0], a.hwnd(), RectRegion(20, 20, 100, 100), "A, in its own coordinates");
     HRGN inB = RectRegion(150, 150, 240, 240), aScreen = RectRegion(100, 100, 200, 200);
     HRGN bPart = Minus(inB, aScreen);
-    ExpectPiece(pieces[1], b.handle(), Moved(bPart, -150, -150), "B, without A's part");
+    ExpectPiece(pieces[1], b.hwnd(), Moved(bPart, -150, -150), "B, without A's part");
     for (HRGN region : {inB, aScreen, bPart}) DeleteObject(region);
 
     HRGN unchanged = RectRegion(120, 120, 240, 240);
@@ -219,21 +222,21 @@ TEST(WindowStack, CarvePassesCutAwayAndHiddenPartsToTheWindowsBeneath)
     TestWindow under(Box(280, 80, 420, 220));
     TestWindow shaped(Box(300, 100, 400, 200));
     TestWindow hidden(Box(320, 120, 380, 180), WS_POPUP);
-    SetWindowRgn(shaped.handle(), CreateEllipticRgn(0, 0, 100, 100), TRUE);
-    ASSERT_TRUE(Stack({shaped.handle(), under.handle()}));
-    PlaceTopToBottom({hidden.handle(), shaped.handle(), under.handle()});
+    SetWindowRgn(shaped.hwnd(), CreateEllipticRgn(0, 0, 100, 100), TRUE);
+    ASSERT_TRUE(Stack({shaped.hwnd(), under.hwnd()}));
+    PlaceTopToBottom({hidden.hwnd(), shaped.hwnd(), under.hwnd()});
     WindowStack stack;
 
     // Over the ellipse's bounding box: its corners go to the window beneath.
     HRGN area = RectRegion(300, 100, 400, 200);
     CarveLog log;
     stack.Carve(area, CarveLog::Record, &log);
-    const auto pieces = log.To({under.handle(), shaped.handle(), hidden.handle()});
+    const auto pieces = log.To({under.hwnd(), shaped.hwnd(), hidden.hwnd()});
     ASSERT_EQ(2u, pieces.size());
-    ExpectPiece(pieces[0], shaped.handle(), CreateEllipticRgn(0, 0, 100, 100), "the ellipse");
+    ExpectPiece(pieces[0], shaped.hwnd(), CreateEllipticRgn(0, 0, 100, 100), "the ellipse");
     HRGN ellipse = CreateEllipticRgn(300, 100, 400, 200);
     HRGN corners = Minus(area, ellipse);
-    ExpectPiece(pieces[1], under.handle(), Moved(corners, -280, -80), "the corners");
+    ExpectPiece(pieces[1], under.hwnd(), Moved(corners, -280, -80), "the corners");
     for (HRGN region : {area, ellipse, corners}) DeleteObject(region);
 }
 
@@ -243,20 +246,20 @@ TEST(WindowStack, CarveStopsOnceTheAreaIsUsedUp)
 {
     TestWindow under(Box(100, 100, 300, 300));
     TestWindow top(Box(150, 150, 250, 250));
-    ASSERT_TRUE(Stack({top.handle(), under.handle()}));
+    ASSERT_TRUE(Stack({top.hwnd(), under.hwnd()}));
     WindowStack stack;
 
     HRGN area = RectRegion(160, 170, 200, 230);
-    shape_test::CombineRgnSeam combines;
+    orvane_test::CombineRgnSeam combines;
     ASSERT_TRUE(combines.applied());
     CarveLog log;
     log.combines = &combines;
     stack.Carve(area, CarveLog::Record, &log);
     EXPECT_EQ(log.combinesAtLastPiece, combines.calls) << "region work after the area was used up";
-    const auto pieces = log.To({top.handle(), under.handle()});
+    const auto pieces = log.To({top.hwnd(), under.hwnd()});
     ASSERT_EQ(1u, pieces.size());
-    EXPECT_EQ(top.handle(), log.pieces.back().window) << "a piece after the area was used up";
-    ExpectPiece(pieces[0], top.handle(), RectRegion(10, 20, 50, 80), "the top window");
+    EXPECT_EQ(top.hwnd(), log.pieces.back().window) << "a piece after the area was used up";
+    ExpectPiece(pieces[0], top.hwnd(), RectRegion(10, 20, 50, 80), "the top window");
     DeleteObject(area);
 }
 
@@ -266,12 +269,12 @@ TEST(WindowStack, SnapshotWithoutMemoryIsShorterNeverBroken)
 {
     TestWindow b(Box(100, 100, 200, 200));
     TestWindow a(Box(150, 150, 250, 250));
-    ASSERT_TRUE(Stack({a.handle(), b.handle()}));
+    ASSERT_TRUE(Stack({a.hwnd(), b.hwnd()}));
     const std::vector<HWND> full = Listed(WindowStack());
     ASSERT_GE(full.size(), 2u);
     for (int granted : {0, 1, 2}) {
         SCOPED_TRACE(testing::Message() << granted << " entries granted");
-        shape_test::HeapSeam* heap = new shape_test::HeapSeam;
+        orvane_test::HeapSeam* heap = new orvane_test::HeapSeam;
         ASSERT_TRUE(heap->applied());
         heap->FailAfter(granted);
         WindowStack stack;
@@ -289,33 +292,34 @@ TEST(WindowStack, SnapshotWithoutMemoryIsShorterNeverBroken)
 TEST(WindowStack, RepaintRectCarriesOutPendingPaintingBeforeReturning)
 {
     TestWindow here(Box(100, 100, 200, 200));
-    WindowThread elsewhere(Box(200, 100, 300, 200));
+    WindowThread otherThread;
+    const HWND elsewhere = otherThread.AddSolid(Box(200, 100, 300, 200), 0x00FFFFFF);
     TestWindow outside(Box(400, 100, 500, 200));
-    ASSERT_NE(nullptr, elsewhere.handle());
-    ASSERT_TRUE(Stack({here.handle()}));
-    for (HWND window : {here.handle(), elsewhere.handle(), outside.handle()})
-        ASSERT_TRUE(shape_test::WaitUntilPainted(window));
+    ASSERT_NE(nullptr, elsewhere);
+    ASSERT_TRUE(Stack({here.hwnd()}));
+    for (HWND window : {here.hwnd(), elsewhere, outside.hwnd()})
+        ASSERT_TRUE(orvane_test::WaitUntilPainted(window));
 
-    elsewhere.Hold();
-    for (HWND window : {here.handle(), elsewhere.handle(), outside.handle()}) {
+    otherThread.Hold();
+    for (HWND window : {here.hwnd(), elsewhere, outside.hwnd()}) {
         InvalidateRect(window, nullptr, FALSE);
         ASSERT_TRUE(GetUpdateRect(window, nullptr, FALSE));
     }
-    const long paints[3] = {here.paints(), elsewhere.paints(), outside.paints()};
+    const long paints[3] = {here.Count(WM_PAINT), otherThread.paints(), outside.Count(WM_PAINT)};
     const Rect rect = {150, 120, 250, 180};
     WindowStack().RepaintRect(rect);
-    EXPECT_EQ(paints[0] + 1, here.paints());
-    EXPECT_EQ(paints[1] + 1, elsewhere.paints()) << "the other thread's window painted before the return";
-    EXPECT_EQ(paints[2], outside.paints());
-    EXPECT_FALSE(GetUpdateRect(here.handle(), nullptr, FALSE));
-    EXPECT_FALSE(GetUpdateRect(elsewhere.handle(), nullptr, FALSE));
-    EXPECT_TRUE(GetUpdateRect(outside.handle(), nullptr, FALSE));
+    EXPECT_EQ(paints[0] + 1, here.Count(WM_PAINT));
+    EXPECT_EQ(paints[1] + 1, otherThread.paints()) << "the other thread's window painted before the return";
+    EXPECT_EQ(paints[2], outside.Count(WM_PAINT));
+    EXPECT_FALSE(GetUpdateRect(here.hwnd(), nullptr, FALSE));
+    EXPECT_FALSE(GetUpdateRect(elsewhere, nullptr, FALSE));
+    EXPECT_TRUE(GetUpdateRect(outside.hwnd(), nullptr, FALSE));
 
     // Valid now: asked again, nobody paints.
     WindowStack().RepaintRect(rect);
-    EXPECT_EQ(paints[0] + 1, here.paints());
-    EXPECT_EQ(paints[1] + 1, elsewhere.paints());
-    elsewhere.Resume();
+    EXPECT_EQ(paints[0] + 1, here.Count(WM_PAINT));
+    EXPECT_EQ(paints[1] + 1, otherThread.paints());
+    otherThread.Resume();
 }
 
 // The piece reaches RedrawWindow in client coordinates: a window with a
@@ -323,25 +327,25 @@ TEST(WindowStack, RepaintRectCarriesOutPendingPaintingBeforeReturning)
 TEST(WindowStack, RepaintRectHandsEachWindowItsPieceInClientCoordinates)
 {
     TestWindow framed(Box(300, 200, 420, 320), WS_OVERLAPPEDWINDOW | WS_VISIBLE);
-    ASSERT_TRUE(Stack({framed.handle()}));
+    ASSERT_TRUE(Stack({framed.hwnd()}));
     RECT outer;
-    GetWindowRect(framed.handle(), &outer);
+    GetWindowRect(framed.hwnd(), &outer);
     ASSERT_EQ(300, outer.left);
     ASSERT_EQ(200, outer.top);
     POINT client = {0, 0};
-    ClientToScreen(framed.handle(), &client);
+    ClientToScreen(framed.hwnd(), &client);
     const int frame = client.x - outer.left, top = client.y - outer.top;
     ASSERT_GT(frame, 0);
     ASSERT_GT(top, frame) << "a caption above the client area";
 
     WindowStack stack;
-    shape_test::RepaintSeam seam;
+    orvane_test::RepaintSeam seam;
     ASSERT_TRUE(seam.applied());
     stack.RepaintRect(Rect{300, 200, 310, 210});
-    const shape_test::RepaintSeam::Call* redraw = nullptr;
+    const orvane_test::RepaintSeam::Call* redraw = nullptr;
     int at = 0;
     for (; at < seam.count && at < seam.kMaxCalls; ++at)
-        if (seam.calls[at].redraw && seam.calls[at].window == framed.handle()) {
+        if (seam.calls[at].redraw && seam.calls[at].window == framed.hwnd()) {
             redraw = &seam.calls[at];
             break;
         }
@@ -353,7 +357,7 @@ TEST(WindowStack, RepaintRectHandsEachWindowItsPieceInClientCoordinates)
     DeleteObject(expected);
     ASSERT_LT(at + 1, seam.count);
     EXPECT_FALSE(seam.calls[at + 1].redraw);
-    EXPECT_EQ(framed.handle(), seam.calls[at + 1].window);
+    EXPECT_EQ(framed.hwnd(), seam.calls[at + 1].window);
 
     // An empty rectangle gives no window anything to do.
     const int before = seam.count;

@@ -1,4 +1,4 @@
-#include "tests/support/emulated_png.h"
+#include "tests/support/png_writer.h"
 
 #include <cstdio>
 #include <string>

@@ -1,4 +1,4 @@
-#include "tests/support/import_patch.h"
+#include "tests/support/import_hook.h"
 
 #include <cstring>
 
@@ -38,7 +38,7 @@ void** FindImportSlot(HMODULE module, const char* dll, const char* function)
 
 }  // namespace
 
-ImportPatch::ImportPatch(HMODULE module, const char* dll, const char* function, void* replacement)
+ImportSlot::ImportSlot(HMODULE module, const char* dll, const char* function, void* replacement)
 {
     if (!module) return;
     slot_ = FindImportSlot(module, dll, function);
@@ -47,7 +47,7 @@ ImportPatch::ImportPatch(HMODULE module, const char* dll, const char* function, 
     WriteSlot(slot_, replacement);
 }
 
-ImportPatch::~ImportPatch()
+ImportSlot::~ImportSlot()
 {
     if (slot_) WriteSlot(slot_, original_);
 }
