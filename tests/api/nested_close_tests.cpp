@@ -20,12 +20,14 @@
 #include "orvane/api/orvane.h"
 #include "orvane/api/talvo_window.h"
 #include "orvane/render/emulated_renderer.h"
-#include "tests/support/emulated_window.h"
-#include "tests/support/layered_loader_seam.h"
-#include "tests/support/win_test_support.h"
+#include "tests/support/gdi_objects.h"
+#include "tests/support/layered_binding_seam.h"
+#include "tests/support/message_pump.h"
+#include "tests/support/test_window.h"
 
-using orvane_test::HookedWindow;
-using orvane_test::LoaderSeam;
+using orvane_test::LayeredBindingSeam;
+using orvane_test::TestWindow;
+using orvane_test::ThisProgram;
 
 // Freed objects are overwritten before their memory goes back, so that a
 // use after free reads nonsense (and calls through a ruined vtable) instead
@@ -101,12 +103,13 @@ class NestedCloseTest : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override
     {
-        window_.messages.reserve(100000);
-        window_.SetHook(&Forward, this);
+        window_.ReserveMessages(100000);
+        window_.SetHook([this](UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+            return Forward(message, wParam, lParam, result);
+        });
         if (GetParam().path == kEmulated) {
-            seam_.reset(new LoaderSeam(GetModuleHandleA(nullptr)));
+            seam_ = std::make_unique<LayeredBindingSeam>(ThisProgram(), "UpdateLayeredWindow");
             ASSERT_TRUE(seam_->applied());
-            seam_->missing = "UpdateLayeredWindow";
         }
         small_ = OpenFilled(60, 40, 0x80402010);
         large_ = OpenFilled(90, 70, 0xFF102030);
@@ -116,20 +119,19 @@ protected:
     void TearDown() override
     {
         CloseTalvoWindow(&controller_);
-        window_.SetHook(nullptr, nullptr);
+        window_.SetHook(nullptr);
         CloseTalvoBitmap(&small_);
         CloseTalvoBitmap(&large_);
     }
 
-    static bool Forward(void* context, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+    bool Forward(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
     {
-        auto* test = static_cast<NestedCloseTest*>(context);
-        const bool handled = UpdateTalvoWindow(test->controller_, message, wParam, lParam, result) != 0;
-        if (test->armed_ && message == test->GetParam().closeOn && test->controller_) {
-            test->armed_ = false;
-            test->RecordGdiHandles();
-            CloseTalvoWindow(&test->controller_);
-            test->closedInside_ = true;
+        const bool handled = UpdateTalvoWindow(controller_, message, wParam, lParam, result) != 0;
+        if (armed_ && message == GetParam().closeOn && controller_) {
+            armed_ = false;
+            RecordGdiHandles();
+            CloseTalvoWindow(&controller_);
+            closedInside_ = true;
         }
         return handled;
     }
@@ -180,8 +182,8 @@ protected:
         armed_ = false;
     }
 
-    HookedWindow window_{RECT{200, 150, 250, 200}};
-    std::unique_ptr<LoaderSeam> seam_;
+    TestWindow window_{RECT{200, 150, 250, 200}, WS_POPUP};
+    std::unique_ptr<LayeredBindingSeam> seam_;
     HTALVOWINDOW controller_ = nullptr;
     HTALVOBITMAP small_ = nullptr;
     HTALVOBITMAP large_ = nullptr;
@@ -205,7 +207,7 @@ TEST_P(NestedCloseTest, LeavesTheWindowAsClosingDoesAndLeaksNothing)
     const size_t before = HeapBytesInUse();
     int closedInside = 0;
     for (int i = 0; i < rounds; ++i) {
-        window_.messages.clear();
+        window_.ClearMessages();
         RunOnce();
         closedInside += closedInside_;
     }
@@ -232,9 +234,8 @@ struct SwitchProbe {
     std::vector<const orvane::WindowRenderer*> seen;  // renderer at each style message
 };
 
-bool RecordRenderer(void* context, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+bool RecordRenderer(SwitchProbe* probe, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
-    auto* probe = static_cast<SwitchProbe*>(context);
     if (!probe->controller) return false;
     if (message == WM_STYLECHANGING || message == WM_STYLECHANGED) probe->seen.push_back(probe->controller->renderer);
     bool handled = false;
@@ -244,9 +245,11 @@ bool RecordRenderer(void* context, UINT message, WPARAM wParam, LPARAM lParam, L
 
 TEST(RendererSwitch, MessagesSentWhileRenderersChangeReachNone)
 {
-    HookedWindow window(RECT{100, 100, 150, 150});
+    TestWindow window(RECT{100, 100, 150, 150}, WS_POPUP);
     SwitchProbe probe;
-    window.SetHook(&RecordRenderer, &probe);
+    window.SetHook([&probe](UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+        return RecordRenderer(&probe, message, wParam, lParam, result);
+    });
     orvane::TalvoWindow controller;
     ASSERT_TRUE(controller.api.available);
     controller.preferLayered = false;
@@ -261,7 +264,7 @@ TEST(RendererSwitch, MessagesSentWhileRenderersChangeReachNone)
 
     ASSERT_GE(probe.seen.size(), 4u);
     for (const orvane::WindowRenderer* renderer : probe.seen) EXPECT_EQ(nullptr, renderer);
-    window.SetHook(nullptr, nullptr);
+    window.SetHook(nullptr);
 }
 
 }  // namespace

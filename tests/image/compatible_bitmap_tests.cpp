@@ -4,24 +4,35 @@
 #include <windows.h>
 
 #include "orvane/image/compatible_bitmap.h"
-#include "tests/support/import_patch.h"
-#include "tests/support/win_test_support.h"
+#include "tests/support/gdi_objects.h"
+#include "tests/support/import_hook.h"
 
 using orvane::CompatibleBitmap;
-using orvane_test::ImportPatch;
+using orvane_test::ImportHook;
+using orvane_test::ThisProgram;
 
 namespace {
 
-ImportPatch* dcPatch = nullptr;
-HDC madeDc = nullptr;
+// CreateCompatibleDC recorded, CreateCompatibleBitmap refused.
+class RefusedBitmapSeam : public orvane_test::ActiveSeam<RefusedBitmapSeam> {
+public:
+    bool applied() const { return dc_.applied() && bitmap_.applied(); }
 
-HDC WINAPI RecordCompatibleDC(HDC reference)
-{
-    madeDc = reinterpret_cast<HDC(WINAPI*)(HDC)>(dcPatch->original())(reference);
-    return madeDc;
-}
+    HDC madeDc = nullptr;
 
-HBITMAP WINAPI RefuseCompatibleBitmap(HDC, int, int) { return nullptr; }
+private:
+    static HDC WINAPI RecordCompatibleDC(HDC reference)
+    {
+        active().madeDc = active().dc_.original()(reference);
+        return active().madeDc;
+    }
+    static HBITMAP WINAPI RefuseCompatibleBitmap(HDC, int, int) { return nullptr; }
+
+    ImportHook<decltype(CreateCompatibleDC)> dc_{ThisProgram(), "GDI32.dll", "CreateCompatibleDC",
+                                                 &RecordCompatibleDC};
+    ImportHook<decltype(CreateCompatibleBitmap)> bitmap_{ThisProgram(), "GDI32.dll", "CreateCompatibleBitmap",
+                                                         &RefuseCompatibleBitmap};
+};
 
 TEST(CompatibleBitmap, ARefusedBitmapKeepsNoDcAndNoSize)
 {
@@ -30,17 +41,12 @@ TEST(CompatibleBitmap, ARefusedBitmapKeepsNoDcAndNoSize)
     bitmap.Create(screen, 30, 20);  // one that works first: Create replaces it
     ASSERT_NE(nullptr, bitmap.bitmap);
     const HBITMAP first = bitmap.bitmap;
-    madeDc = nullptr;
+    HDC madeDc = nullptr;
     {
-        ImportPatch dc(GetModuleHandleA(nullptr), "GDI32.dll", "CreateCompatibleDC",
-                       reinterpret_cast<void*>(&RecordCompatibleDC));
-        ImportPatch refuse(GetModuleHandleA(nullptr), "GDI32.dll", "CreateCompatibleBitmap",
-                           reinterpret_cast<void*>(&RefuseCompatibleBitmap));
-        ASSERT_TRUE(dc.applied());
-        ASSERT_TRUE(refuse.applied());
-        dcPatch = &dc;
+        RefusedBitmapSeam seam;
+        ASSERT_TRUE(seam.applied());
         bitmap.Create(screen, 40, 30);
-        dcPatch = nullptr;
+        madeDc = seam.madeDc;
     }
     ReleaseDC(nullptr, screen);
     ASSERT_NE(nullptr, madeDc);

@@ -16,19 +16,22 @@
 
 #include "orvane/image/layered_image.h"
 #include "orvane/render/emulated_renderer.h"
-#include "tests/support/emulated_screen.h"
-#include "tests/support/emulated_window.h"
-#include "tests/support/import_patch.h"
-#include "tests/support/win_test_support.h"
-#include "tests/support/window_client.h"  // RECT comparisons
+#include "tests/support/gdi_objects.h"
+#include "tests/support/import_hook.h"
+#include "tests/support/message_pump.h"
+#include "tests/support/printers.h"
+#include "tests/support/screen.h"
+#include "tests/support/test_window.h"
+#include "tests/support/window_thread.h"
 
 using orvane::EmulatedRenderer;
 using orvane::LayeredImage;
-using orvane_test::BackdropThread;
-using orvane_test::HookedWindow;
-using orvane_test::ImportPatch;
+using orvane_test::ImportHook;
 using orvane_test::PatternPixel;
+using orvane_test::TestWindow;
+using orvane_test::ThisProgram;
 using orvane_test::WindowRect;
+using orvane_test::WindowThread;
 
 namespace {
 
@@ -81,21 +84,22 @@ protected:
         ASSERT_NE(nullptr, backdrop_.AddPattern(kPatternRect, 0));
         renderer_.reset(new EmulatedRenderer(window_.hwnd(), kTimer));
         renderer_->fitToImage = true;
-        window_.SetHook(&Forward, this);
+        window_.SetHook([this](UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+            return Forward(message, wParam, lParam, result);
+        });
     }
 
     void TearDown() override
     {
-        window_.SetHook(nullptr, nullptr);
+        window_.SetHook(nullptr);
         renderer_.reset();
     }
 
-    static bool Forward(void* context, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+    bool Forward(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
     {
-        auto* test = static_cast<EmulatedMendsTest*>(context);
-        const bool handled = test->renderer_ && test->renderer_->HandleMessage(result, message, wParam, lParam);
-        if (message == WM_WINDOWPOSCHANGED) test->AfterMove(reinterpret_cast<WINDOWPOS*>(lParam));
-        if (test->application_) test->application_(message, lParam);
+        const bool handled = renderer_ && renderer_->HandleMessage(result, message, wParam, lParam);
+        if (message == WM_WINDOWPOSCHANGED) AfterMove(reinterpret_cast<WINDOWPOS*>(lParam));
+        if (application_) application_(message, lParam);
         return handled;
     }
 
@@ -111,8 +115,8 @@ protected:
         }
     }
 
-    BackdropThread backdrop_;
-    HookedWindow window_{RECT{120, 100, 220, 180}};
+    WindowThread backdrop_;
+    TestWindow window_{RECT{120, 100, 220, 180}, WS_POPUP};
     std::unique_ptr<EmulatedRenderer> renderer_;
     RECT shownAt_ = {120, 100, 220, 180};
     std::function<void(UINT, LPARAM)> application_;
@@ -147,41 +151,10 @@ TEST_F(EmulatedMendsTest, AMoveTheApplicationChangesAfterTheLibraryLeavesNoGhost
 
 // A framed window whose class gives it a DC of its own: the DC keeps its
 // state, the viewport origin included, from one paint to the next.
-class OwnDcWindow {
-public:
-    OwnDcWindow()
-    {
-        WNDCLASSA windowClass = {};
-        windowClass.style = CS_OWNDC;
-        windowClass.lpfnWndProc = &Proc;
-        windowClass.hInstance = GetModuleHandleA(nullptr);
-        windowClass.lpszClassName = "OrvaneOwnDcWindow";
-        RegisterClassA(&windowClass);
-        hwnd = CreateWindowExA(0, "OrvaneOwnDcWindow", "own DC", WS_POPUP | WS_CAPTION | WS_THICKFRAME, 300,
-                               200, 120, 100, nullptr, nullptr, windowClass.hInstance, this);
-    }
-    ~OwnDcWindow() { DestroyWindow(hwnd); }
-
-    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-    {
-        if (message == WM_NCCREATE)
-            SetWindowLongPtrA(window, GWLP_USERDATA,
-                              reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams));
-        auto* self = reinterpret_cast<OwnDcWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-        LRESULT result = 0;
-        if (self && self->renderer && self->renderer->HandleMessage(&result, message, wParam, lParam))
-            return result;
-        return DefWindowProcA(window, message, wParam, lParam);
-    }
-
-    HWND hwnd = nullptr;
-    EmulatedRenderer* renderer = nullptr;
-};
-
 TEST(EmulatedOwnDc, AFramedOwnDcWindowShowsTheSamePixelsAtEveryPaint)
 {
-    OwnDcWindow window;
-    ASSERT_NE(nullptr, window.hwnd);
+    TestWindow window(RECT{300, 200, 420, 300}, WS_POPUP | WS_CAPTION | WS_THICKFRAME, 0, CS_OWNDC);
+    ASSERT_NE(nullptr, window.hwnd());
     std::unique_ptr<LayeredImage> image(new LayeredImage);
     image->Create(nullptr, 32, 120, 100);
     for (int y = 0; y < 100; ++y)
@@ -189,24 +162,26 @@ TEST(EmulatedOwnDc, AFramedOwnDcWindowShowsTheSamePixelsAtEveryPaint)
             const uint32_t pixel = 0xFF000000u | (x * 2) << 16 | (y * 2) << 8 | 0x40;
             std::memcpy(image->scanLines[y] + 4 * x, &pixel, 4);
         }
-    EmulatedRenderer renderer(window.hwnd, kTimer);
+    EmulatedRenderer renderer(window.hwnd(), kTimer);
     renderer.fitToImage = true;
-    window.renderer = &renderer;
+    window.SetHook([&renderer](UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+        return renderer.HandleMessage(result, message, wParam, lParam);
+    });
     ASSERT_TRUE(renderer.SetImage(image.get(), false, 0, false, 255));
-    SetWindowPos(window.hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+    SetWindowPos(window.hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
 
-    const RECT outer = WindowRect(window.hwnd);
+    const RECT outer = WindowRect(window.hwnd());
     POINT client = {0, 0};
-    ClientToScreen(window.hwnd, &client);
+    ClientToScreen(window.hwnd(), &client);
     const int dx = client.x - outer.left, dy = client.y - outer.top;
     ASSERT_GT(dx, 0);
     ASSERT_GT(dy, 0);
     RECT inner;
-    GetClientRect(window.hwnd, &inner);
+    GetClientRect(window.hwnd(), &inner);
     const RECT probe = {client.x, client.y, client.x + inner.right, client.y + inner.bottom};
     for (int paint = 1; paint <= 3; ++paint) {
         SCOPED_TRACE(::testing::Message() << "paint " << paint);
-        RedrawWindow(window.hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        RedrawWindow(window.hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
         orvane_test::PumpMessages(50);
         const std::vector<uint32_t> screen = orvane_test::ReadScreen(probe);
         // The client area shows the image pixels at the same place in the window rectangle.
@@ -217,7 +192,7 @@ TEST(EmulatedOwnDc, AFramedOwnDcWindowShowsTheSamePixelsAtEveryPaint)
                 ASSERT_EQ(pixel & 0xFFFFFF, screen[y * inner.right + x]) << "client pixel (" << x << ", " << y << ")";
             }
     }
-    window.renderer = nullptr;
+    window.SetHook(nullptr);
 }
 
 // SetWindowRgn refusing: the region stays the caller's.
@@ -233,8 +208,7 @@ TEST_F(EmulatedMendsTest, ARegionTheSystemRefusesIsDeleted)
     auto image = UniformImage(60, 40, 0x80402010);
     refusedRegion = nullptr;
     {
-        ImportPatch refusing(GetModuleHandleA(nullptr), "USER32.dll", "SetWindowRgn",
-                             reinterpret_cast<void*>(&RefuseWindowRgn));
+        ImportHook<decltype(SetWindowRgn)> refusing(ThisProgram(), "USER32.dll", "SetWindowRgn", &RefuseWindowRgn);
         ASSERT_TRUE(refusing.applied());
         renderer_->SetImage(image.get(), true, 0, false, 255);
     }
@@ -244,18 +218,28 @@ TEST_F(EmulatedMendsTest, ARegionTheSystemRefusesIsDeleted)
     EXPECT_FALSE(leaked);
 }
 
-// GDI drawing that lands only when GDI is flushed, as batched drawing does.
-LayeredImage* drawnOnFlush = nullptr;
-ImportPatch* flushPatch = nullptr;
-BOOL WINAPI FlushAndDraw()
-{
-    if (drawnOnFlush) {
-        const uint32_t pixel = 0xFF203040;
-        std::memcpy(drawnOnFlush->scanLines[5] + 4 * 7, &pixel, 4);
-        drawnOnFlush = nullptr;
+// GDI drawing that lands only when GDI is flushed, as batched drawing does:
+// the first GdiFlush of this program draws one opaque pixel into `image`.
+class DrawOnFlush : public orvane_test::ActiveSeam<DrawOnFlush> {
+public:
+    explicit DrawOnFlush(LayeredImage* image) : image_(image) {}
+    bool applied() const { return hook_.applied(); }
+
+private:
+    static BOOL WINAPI FlushAndDraw()
+    {
+        DrawOnFlush& seam = active();
+        if (seam.image_) {
+            const uint32_t pixel = 0xFF203040;
+            std::memcpy(seam.image_->scanLines[5] + 4 * 7, &pixel, 4);
+            seam.image_ = nullptr;
+        }
+        return seam.hook_.original()();
     }
-    return reinterpret_cast<BOOL(WINAPI*)()>(flushPatch->original())();
-}
+
+    LayeredImage* image_;
+    ImportHook<decltype(GdiFlush)> hook_{ThisProgram(), "GDI32.dll", "GdiFlush", &FlushAndDraw};
+};
 
 TEST_F(EmulatedMendsTest, TheShapeIncludesDrawingStillInFlight)
 {
@@ -263,13 +247,11 @@ TEST_F(EmulatedMendsTest, TheShapeIncludesDrawingStillInFlight)
     for (bool perPixelAlpha : {true, false}) {
         SCOPED_TRACE(perPixelAlpha ? "alpha channel" : "colour key");
         std::memset(image->scanLines[5] + 4 * 7, 0, 4);
-        drawnOnFlush = image.get();
-        ImportPatch patch(GetModuleHandleA(nullptr), "GDI32.dll", "GdiFlush", reinterpret_cast<void*>(&FlushAndDraw));
-        ASSERT_TRUE(patch.applied());
-        flushPatch = &patch;
-        ASSERT_TRUE(renderer_->SetImage(image.get(), perPixelAlpha, 0, true, 255));
-        flushPatch = nullptr;
-        drawnOnFlush = nullptr;
+        {
+            DrawOnFlush drawing(image.get());
+            ASSERT_TRUE(drawing.applied());
+            ASSERT_TRUE(renderer_->SetImage(image.get(), perPixelAlpha, 0, true, 255));
+        }
         HRGN region = CreateRectRgn(0, 0, 0, 0);
         ASSERT_NE(ERROR, GetWindowRgn(window_.hwnd(), region));
         EXPECT_TRUE(PtInRegion(region, 7, 5));
@@ -278,18 +260,27 @@ TEST_F(EmulatedMendsTest, TheShapeIncludesDrawingStillInFlight)
     }
 }
 
-// CreateDIBSection refusing once.
-ImportPatch* sectionPatch = nullptr;
-bool refuseNextSection = false;
-HBITMAP WINAPI RefuseSectionOnce(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD offset)
-{
-    if (refuseNextSection) {
-        refuseNextSection = false;
-        return nullptr;
+// CreateDIBSection of this program refusing its next call, once.
+class RefuseSectionOnce : public orvane_test::ActiveSeam<RefuseSectionOnce> {
+public:
+    bool applied() const { return hook_.applied(); }
+
+    bool refuseNext = true;
+
+private:
+    static HBITMAP WINAPI Create(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
+                                 DWORD offset)
+    {
+        RefuseSectionOnce& seam = active();
+        if (seam.refuseNext) {
+            seam.refuseNext = false;
+            return nullptr;
+        }
+        return seam.hook_.original()(dc, info, usage, bits, section, offset);
     }
-    using Function = HBITMAP(WINAPI*)(HDC, const BITMAPINFO*, UINT, void**, HANDLE, DWORD);
-    return reinterpret_cast<Function>(sectionPatch->original())(dc, info, usage, bits, section, offset);
-}
+
+    ImportHook<decltype(CreateDIBSection)> hook_{ThisProgram(), "GDI32.dll", "CreateDIBSection", &Create};
+};
 
 TEST_F(EmulatedMendsTest, ACaptureWithoutADibSectionShowsTheImageOverBlack)
 {
@@ -308,16 +299,12 @@ TEST_F(EmulatedMendsTest, ACaptureWithoutADibSectionShowsTheImageOverBlack)
     }
     for (void* block : used) std::free(block);
 
-    ImportPatch patch(GetModuleHandleA(nullptr), "GDI32.dll", "CreateDIBSection",
-                      reinterpret_cast<void*>(&RefuseSectionOnce));
-    ASSERT_TRUE(patch.applied());
-    sectionPatch = &patch;
-    refuseNextSection = true;
+    RefuseSectionOnce refusing;
+    ASSERT_TRUE(refusing.applied());
     // Far from where it was: nothing of the previous capture is reused.
     MoveWindow(window_.hwnd(), 400, 300, 100, 80, TRUE);
-    EXPECT_FALSE(refuseNextSection);
+    EXPECT_FALSE(refusing.refuseNext);
     EXPECT_TRUE(WindowShows(window_.hwnd(), [&](int, int) { return HalfOver(pixel, 0); }));
-    sectionPatch = nullptr;
 }
 
 }  // namespace

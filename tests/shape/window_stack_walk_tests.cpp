@@ -6,13 +6,14 @@
 #include <windows.h>
 
 #include "orvane/shape/window_stack.h"
-#include "tests/support/emulated_window.h"
-#include "tests/support/import_patch.h"
+#include "tests/support/import_hook.h"
+#include "tests/support/test_window.h"
 
 using orvane::WindowStack;
 using orvane::WindowStackEntry;
-using orvane_test::HookedWindow;
-using orvane_test::ImportPatch;
+using orvane_test::ImportHook;
+using orvane_test::TestWindow;
+using orvane_test::ThisProgram;
 
 namespace {
 
@@ -32,7 +33,7 @@ HWND WINAPI FirstOfCircle() { return circle[0]; }
 
 TEST(WindowStackWalk, AWindowListThatLoopsEndsBothWalks)
 {
-    HookedWindow first(RECT{10, 10, 20, 20}), second(RECT{30, 10, 40, 20});
+    TestWindow first(RECT{10, 10, 20, 20}, WS_POPUP), second(RECT{30, 10, 40, 20}, WS_POPUP);
     first.Show();
     second.Show();
     circle[0] = first.hwnd();
@@ -41,10 +42,9 @@ TEST(WindowStackWalk, AWindowListThatLoopsEndsBothWalks)
 
     int entries = 0;
     {
-        ImportPatch walk(GetModuleHandleA(nullptr), "USER32.dll", "GetWindow",
-                         reinterpret_cast<void*>(&CircularGetWindow));
-        ImportPatch foreground(GetModuleHandleA(nullptr), "USER32.dll", "GetForegroundWindow",
-                               reinterpret_cast<void*>(&FirstOfCircle));
+        ImportHook<decltype(GetWindow)> walk(ThisProgram(), "USER32.dll", "GetWindow", &CircularGetWindow);
+        ImportHook<decltype(GetForegroundWindow)> foreground(ThisProgram(), "USER32.dll", "GetForegroundWindow",
+                                                             &FirstOfCircle);
         ASSERT_TRUE(walk.applied());
         ASSERT_TRUE(foreground.applied());
         WindowStack stack;

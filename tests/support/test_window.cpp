@@ -1,24 +1,24 @@
 #include "tests/support/test_window.h"
 
+#include <cstdio>
+
 #include "tests/support/window_data.h"
 
 namespace orvane_test {
-namespace {
 
-const char kClassName[] = "OrvaneTestWindow";
-
-}  // namespace
-
-TestWindow::TestWindow(const RECT& rect, DWORD style, DWORD exStyle)
+TestWindow::TestWindow(const RECT& rect, DWORD style, DWORD exStyle, UINT classStyle)
 {
+    char className[32];
+    std::snprintf(className, sizeof className, "OrvaneTestWindow%X", classStyle);
     WNDCLASSA windowClass = {};
+    windowClass.style = classStyle;
     windowClass.lpfnWndProc = &TestWindow::Procedure;
     windowClass.hInstance = GetModuleHandleA(nullptr);
     windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    windowClass.lpszClassName = kClassName;
+    windowClass.lpszClassName = className;
     RegisterClassA(&windowClass);  // fails harmlessly once registered
-    window_ = CreateWindowExA(exStyle, kClassName, "orvane test", style, rect.left, rect.top,
+    window_ = CreateWindowExA(exStyle, className, "orvane test", style, rect.left, rect.top,
                               rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr,
                               windowClass.hInstance, this);
 }

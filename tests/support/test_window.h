@@ -7,6 +7,7 @@
 //   TestWindow window(RECT{10, 20, 210, 70});            a shown popup
 //   TestWindow hidden(rect, WS_POPUP);                   created hidden
 //   TestWindow framed(rect, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+//   TestWindow ownDc(rect, WS_POPUP, 0, CS_OWNDC);       a class style of its own
 //   window.SetHook([&](UINT m, WPARAM w, LPARAM l, LRESULT* r) { return ...; });
 //   window.Show();                                       on top, foreground
 //   window.Count(WM_PAINT), window.Last(WM_PAINT)->handled, window.messages()
@@ -38,8 +39,10 @@ public:
     // Answers true when it handled the message and wrote *result.
     using Hook = std::function<bool(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)>;
 
-    // The window rectangle `rect` in screen coordinates.
-    explicit TestWindow(const RECT& rect, DWORD style = WS_POPUP | WS_VISIBLE, DWORD exStyle = 0);
+    // The window rectangle `rect` in screen coordinates. One window class
+    // for each `classStyle` (CS_OWNDC, ...), each with a black background brush.
+    explicit TestWindow(const RECT& rect, DWORD style = WS_POPUP | WS_VISIBLE, DWORD exStyle = 0,
+                        UINT classStyle = 0);
     ~TestWindow();
     TestWindow(const TestWindow&) = delete;
     TestWindow& operator=(const TestWindow&) = delete;
@@ -52,6 +55,9 @@ public:
 
     const std::vector<ReceivedMessage>& messages() const { return messages_; }
     void ClearMessages();
+    // Room for this many records, so that recording allocates nothing until
+    // they are used up (ClearMessages keeps the room): for heap measurements.
+    void ReserveMessages(size_t count) { messages_.reserve(count); }
     // Calls with this message (and this wParam) since the last ClearMessages.
     int Count(UINT message) const;
     int Count(UINT message, WPARAM wParam) const;
