@@ -55,7 +55,9 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         Create(hwnd);
         return 0;
     case WM_PAINT:
-        return 0;  // the library paints
+        // The library paints when it can; when it declines, DefWindowProc
+        // validates the window, or WM_PAINT would come again at once.
+        break;
     case WM_DESTROY:
         CloseTalvoWindow(&controller);
         CloseTalvoBitmap(&image);
