@@ -1,18 +1,6 @@
-# Cross build for 32-bit Windows with mingw-w64 (posix thread model).
-# Test programs run under Wine through CMAKE_CROSSCOMPILING_EMULATOR.
-set(CMAKE_SYSTEM_NAME Windows)
+# Cross build for 32-bit Windows. Test programs run under Wine in a 32-bit
+# prefix (WINEARCH=win32) of their own.
 set(CMAKE_SYSTEM_PROCESSOR i686)
-
 set(ORVANE_TRIPLE i686-w64-mingw32)
-set(CMAKE_C_COMPILER   ${ORVANE_TRIPLE}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${ORVANE_TRIPLE}-g++-posix)
-set(CMAKE_RC_COMPILER  ${ORVANE_TRIPLE}-windres)
-set(CMAKE_DLLTOOL     ${ORVANE_TRIPLE}-dlltool)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${ORVANE_TRIPLE})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+set(ORVANE_WINE wine)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64.cmake)

@@ -70,7 +70,9 @@ bool LayeredImage::Allocate(HDC reference, int newBitsPerPixel, int newWidth, in
                                                 : int64_t{width} * 4;
     const int64_t pictureBytes = rowBytes * height;
     if (rowBytes > INT32_MAX || pictureBytes > INT32_MAX) return false;
-    if (static_cast<uint64_t>(height) > SIZE_MAX / sizeof(uint8_t*)) return false;
+    // The row table has the picture's limit too: on 64 bits a width of 0 would
+    // otherwise let a height near INT32_MAX make a 16 GB table of empty rows.
+    if (int64_t{height} * int64_t{sizeof(uint8_t*)} > INT32_MAX) return false;
     stride = static_cast<int>(rowBytes);
 
     info = static_cast<BITMAPINFO*>(std::calloc(1, kInfoBytes));

@@ -140,7 +140,7 @@ Case MakeCase(uint64_t number, const std::vector<BlendEngine>& engines, size_t p
     Random random(kSeed ^ (number * 0xD6E8FEB86659FD93u));
     Case c;
     c.number = number;
-    c.engine = engines[number % engines.size()];
+    c.engine = engines[static_cast<size_t>(number % engines.size())];
     c.destination = RandomShape(random, poolSize, nullptr);
     c.source = RandomShape(random, poolSize, &c.destination);
     c.background = RandomShape(random, poolSize, &c.destination);

@@ -22,8 +22,9 @@ HMODULE WINAPI LayeredBindingSeam::Load(LPCSTR name)
 FARPROC WINAPI LayeredBindingSeam::Find(HMODULE module, LPCSTR name)
 {
     LayeredBindingSeam& seam = active();
-    // Names below 0x10000 are ordinals, not strings; nothing here looks one up.
-    const std::string text = HIWORD(reinterpret_cast<ULONG_PTR>(name)) ? name : "#ordinal";
+    // Names below 0x10000 are ordinals, not strings; nothing here looks one
+    // up. (On 64 bits a real name's address may have a zero high word.)
+    const std::string text = IS_INTRESOURCE(name) ? "#ordinal" : name;
     seam.lookedUp.push_back(text);
     if (text == seam.missing) return nullptr;
     return seam.find_.original()(module, name);

@@ -1,0 +1,18 @@
+# Shared part of the two cross toolchains (i686 and x86_64 Windows with
+# mingw-w64, posix thread model). The including file sets ORVANE_TRIPLE,
+# CMAKE_SYSTEM_PROCESSOR and ORVANE_WINE (the loader the test programs run
+# under, through CMAKE_CROSSCOMPILING_EMULATOR).
+set(CMAKE_SYSTEM_NAME Windows)
+
+set(CMAKE_C_COMPILER   ${ORVANE_TRIPLE}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${ORVANE_TRIPLE}-g++-posix)
+set(CMAKE_RC_COMPILER  ${ORVANE_TRIPLE}-windres)
+set(CMAKE_DLLTOOL      ${ORVANE_TRIPLE}-dlltool)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${ORVANE_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+set(CMAKE_CROSSCOMPILING_EMULATOR ${ORVANE_WINE})
