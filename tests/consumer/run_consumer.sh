@@ -1,15 +1,24 @@
 #!/usr/bin/env bash
-# orvane as a Windows developer receives it. Installs the target build into a
-# fresh prefix and makes the ZIP; checks the installed binaries (imports,
-# exports against the shipped .def, version resources read under Wine); then
-# builds the separate program in app/ against the installed tree with
-# find_package(orvane CONFIG) and against the unpacked ZIP with pkg-config,
-# and runs both builds under Wine. Needs the X server of the test script.
-# Usage: run_consumer.sh <build dir> <toolchain file> <objdump> <emulator> <version probe> <version>
+# orvane as a Windows developer receives it, for one architecture (win32 or
+# win64). Installs the target build into a fresh prefix and makes the ZIP;
+# checks the installed binaries (imports, exports against the shipped .def,
+# both import libraries, version resources read under Wine); then builds the
+# separate program in app/ against the installed tree with
+# find_package(orvane CONFIG), against the unpacked ZIP with pkg-config, and
+# with clang and lld against orvane.lib alone, and runs all three under Wine;
+# last, a build for the other architecture must be refused by the package.
+# Needs the X server of the test script.
+# Usage: run_consumer.sh <build dir> <toolchain file> <other toolchain file>
+#                        <objdump> <emulator> <version probe> <version> <win32|win64>
 set -euo pipefail
-build=$1 toolchain=$2 objdump=$3 emulator=$4 probe=$5 version=$6
+build=$1 toolchain=$2 other_toolchain=$3 objdump=$4 emulator=$5 probe=$6 version=$7 arch=$8
 here="$(cd "$(dirname "$0")" && pwd)"
 work="$build/tests/consumer/work"
+case "$arch" in
+  win32) triple=i686-w64-mingw32 other=win64 ;;
+  win64) triple=x86_64-w64-mingw32 other=win32 ;;
+  *) echo "run_consumer: unknown architecture $arch" >&2; exit 2 ;;
+esac
 rm -rf "$work"
 mkdir -p "$work"
 
@@ -20,9 +29,9 @@ winpath() { echo "Z:${1//\//\\}"; }
 step "install into $work/prefix"
 cmake --install "$build" --prefix "$work/prefix" >"$work/install.log"
 prefix="$work/prefix"
-for f in bin/orvane.dll bin/keldra.exe lib/liborvane.dll.a lib/orvane.def include/orvane.h \
-         lib/cmake/orvane/orvane-config.cmake lib/cmake/orvane/orvane-config-version.cmake \
-         lib/pkgconfig/orvane.pc; do
+for f in bin/orvane.dll bin/keldra.exe lib/liborvane.dll.a lib/orvane.lib lib/orvane.def \
+         include/orvane.h lib/cmake/orvane/orvane-config.cmake \
+         lib/cmake/orvane/orvane-config-version.cmake lib/pkgconfig/orvane.pc; do
   [ -f "$prefix/$f" ] || fail "$f is not installed"
 done
 
@@ -39,10 +48,33 @@ check_imports bin/keldra.exe "gdi32.dll kernel32.dll msvcrt.dll orvane.dll user3
 
 step "exports match lib/orvane.def"
 exports=$("$objdump" -p "$prefix/bin/orvane.dll" | sed -n '/Ordinal\/Name Pointer/,/^$/s/^[[:space:]]*\[ *[0-9]*\] //p' | sort)
-listed=$(sed -n 's/^[[:space:]]*\([A-Za-z]*\)@[0-9]*.*/\1/p' "$prefix/lib/orvane.def" | sort)
+# i686 lists Name@bytes, x86_64 plain names.
+def_entries=$(sed -n 's/^[[:space:]]\{1,\}\([A-Za-z_][A-Za-z0-9_@]*\)[[:space:]]*$/\1/p' "$prefix/lib/orvane.def" | sort)
+listed=$(echo "$def_entries" | sed 's/@[0-9]*$//' | sort)
 [ -n "$exports" ] || fail "orvane.dll exports nothing"
 [ "$exports" = "$listed" ] || fail "exports differ from orvane.def: $(diff <(echo "$exports") <(echo "$listed") | tr '\n' ' ')"
+if [ "$arch" = win64 ]; then
+  [ "$def_entries" = "$listed" ] || fail "the x86_64 orvane.def has decorated names"
+fi
 echo "   $(echo "$exports" | wc -l) exports, all in orvane.def"
+
+# orvane.lib: one short import per export. On i686 each maps the decorated
+# name callers use (_Name@bytes, as in orvane.def) to the plain export
+# (name type "undecorate"); on x86_64 symbol and export are the plain name.
+step "orvane.lib imports match lib/orvane.def"
+imports=$(llvm-readobj "$prefix/lib/orvane.lib" | awk '
+  /^Format: COFF-import-file/ { member = 1; next }
+  member && /^Name type:/ { type = $3; next }
+  member && /^Symbol: / && $2 !~ /^__imp_/ { print type, $2; member = 0 }' | sort)
+[ -n "$imports" ] || fail "orvane.lib holds no short imports"
+if [ "$arch" = win32 ]; then
+  expected=$(echo "$def_entries" | sed 's/^/undecorate _/' | sort)
+else
+  expected=$(echo "$def_entries" | sed 's/^/name /' | sort)
+fi
+[ "$imports" = "$expected" ] ||
+  fail "orvane.lib differs from orvane.def: $(diff <(echo "$imports") <(echo "$expected") | tr '\n' ' ')"
+echo "   $(echo "$imports" | wc -l) short imports, as in orvane.def"
 
 check_versions() {
   "$emulator" "$probe" "$(winpath "$1/bin/orvane.dll")" "$version" orvane.dll dll
@@ -54,12 +86,12 @@ check_versions "$prefix"
 step "ZIP"
 cpack -G ZIP -B "$work/dist" --config "$build/CPackConfig.cmake" >"$work/cpack.log" ||
   { cat "$work/cpack.log"; fail "cpack failed"; }
-zip="$work/dist/orvane-$version-win32.zip"
+zip="$work/dist/orvane-$version-$arch.zip"
 [ -f "$zip" ] || fail "no $(basename "$zip")"
 mkdir -p "$work/unzipped"
 (cd "$work/unzipped" && cmake -E tar xf "$zip")
-unzipped="$work/unzipped/orvane-$version-win32"
-[ -d "$unzipped" ] || fail "the ZIP has no top folder orvane-$version-win32"
+unzipped="$work/unzipped/orvane-$version-$arch"
+[ -d "$unzipped" ] || fail "the ZIP has no top folder orvane-$version-$arch"
 diff <(cd "$prefix" && find . -type f | sort) <(cd "$unzipped" && find . -type f | sort) ||
   fail "the ZIP and the install tree differ"
 echo "   $(basename "$zip"): $(cd "$unzipped" && find . -type f | wc -l) files, as installed"
@@ -68,8 +100,9 @@ check_versions "$unzipped"
 
 # An application's cross toolchain searches packages only below its roots;
 # the orvane tree becomes one of them.
+# consumer_toolchain <file to write> <orvane tree> [toolchain, this architecture's by default]
 consumer_toolchain() {
-  printf 'include("%s")\nlist(APPEND CMAKE_FIND_ROOT_PATH "%s")\n' "$toolchain" "$2" >"$1"
+  printf 'include("%s")\nlist(APPEND CMAKE_FIND_ROOT_PATH "%s")\n' "${3:-$toolchain}" "$2" >"$1"
 }
 
 step "consumer with find_package(orvane CONFIG), from the install tree"
@@ -89,4 +122,30 @@ PKG_CONFIG_LIBDIR="$unzipped/lib/pkgconfig" PKG_CONFIG_PATH="" \
 cmake --build "$work/pkgconfig" >>"$work/pkgconfig.log" || { cat "$work/pkgconfig.log"; fail "build (pkg-config) failed"; }
 "$emulator" "$work/pkgconfig/consumer.exe" || fail "consumer (pkg-config) exited with $?"
 
-echo "run_consumer: passed"
+# The Microsoft linker's import library, read by lld: only orvane.lib is
+# named (no -L to lib/, so liborvane.dll.a cannot stand in for it).
+step "consumer linked by lld against lib/orvane.lib"
+mkdir -p "$work/lld"
+libgcc_dir=$(dirname "$("$triple-gcc-posix" -print-libgcc-file-name)")
+clang --target="$triple" -fuse-ld=lld -static -std=c90 -Wall -Wextra -pedantic -Werror \
+      -I "$prefix/include" "$here/app/consumer.c" "$prefix/lib/orvane.lib" -L "$libgcc_dir" \
+      -luser32 -lgdi32 -o "$work/lld/consumer.exe" || fail "clang/lld could not link against orvane.lib"
+lld_imports=$("$objdump" -p "$work/lld/consumer.exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr A-Z a-z | sort | tr '\n' ' ')
+echo "   lld/consumer.exe imports: $lld_imports"
+case "$lld_imports" in *orvane.dll*) ;; *) fail "lld/consumer.exe does not import orvane.dll" ;; esac
+cp "$prefix/bin/orvane.dll" "$work/lld/"
+"$emulator" "$work/lld/consumer.exe" || fail "consumer (lld, orvane.lib) exited with $?"
+
+# A program of the other architecture cannot load this DLL: the package
+# says so instead of handing out a library that would not link or load.
+step "a $other build is refused by the $arch package"
+consumer_toolchain "$work/toolchain-other.cmake" "$prefix" "$other_toolchain"
+if cmake -S "$here/app" -B "$work/other" -DCMAKE_TOOLCHAIN_FILE="$work/toolchain-other.cmake" \
+         -DCMAKE_PREFIX_PATH="$prefix" >"$work/other.log" 2>&1; then
+  fail "the $arch package was accepted by a $other build"
+fi
+grep -q "($arch: for .* only, not for this build)" "$work/other.log" ||
+  { cat "$work/other.log"; fail "the refusal does not name the package's architecture"; }
+echo "   refused: $(grep -o "version: .*not for this build)" "$work/other.log" | head -1)"
+
+echo "run_consumer: passed ($arch)"
