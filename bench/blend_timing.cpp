@@ -1,6 +1,7 @@
 // Target timing of the compositor's three blends on 1920x1080 32-bit frames,
-// for the i686 build under Wine: each engine's throughput and its ratio to
-// the memory ceiling (read two frames, write one) measured in the same run.
+// for the Windows builds (i686 and x86_64) under Wine: each engine's
+// throughput and its ratio to the memory ceiling (read two frames, write
+// one) measured in the same run.
 // A plain timing loop: the median of many frames, each started with the
 // caches flushed (a compositor's frames of that size come from memory), and
 // rounds interleaved so that a slow spell of the machine hits every case

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Blend benchmarks, one command:
 #   scripts/bench.sh            host (Google Benchmark, pixman as the peer) and
-#                               target (i686 timing program under Wine)
+#                               target (timing program under Wine, i686 and x86_64)
 #   scripts/bench.sh host       host only; further arguments go to Google Benchmark
 #   scripts/bench.sh target     target only; a further argument is the number of rounds
 # Both print each case's throughput and its ratios (to pixman on the host, to
-# the read-2-write-1 memory ceiling on both). Optimised builds without
-# sanitizers, in build/bench-host and build/bench-win32.
+# the read-2-write-1 memory ceiling on all). Optimised builds without
+# sanitizers, in build/bench-host, build/bench-win32 and build/bench-win64.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 which="${1:-all}"
@@ -27,10 +27,14 @@ if [ "$which" != target ]; then
 fi
 
 if [ "$which" != host ]; then
-  echo
-  echo "==== target (i686 under Wine): orvane vs memory ceiling"
-  bench_build_target blend_timing
-  # A console program: no X server needed, only a 32-bit prefix of its own.
-  xwine_prefix "$root/build/bench-win32/wineprefix"
-  wine "$root/build/bench-win32/bench/blend_timing.exe" "$@"
+  for arch in win32 win64; do
+    echo
+    case "$arch" in win32) name=i686 ;; win64) name=x86_64 ;; esac
+    echo "==== target ($name under Wine): orvane vs memory ceiling"
+    bench_build_target "$arch" blend_timing
+    # A console program: no X server needed, only a prefix of its own.
+    xwine_prefix "$root/build/bench-$arch/wineprefix" "$arch"
+    wine "$root/build/bench-$arch/bench/blend_timing.exe" "$@"
+    wineserver -k
+  done
 fi

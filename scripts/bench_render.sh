@@ -17,7 +17,7 @@ breakdown="${3:---breakdown}"
 source "$root/scripts/bench_build.sh"
 source "$root/scripts/xwine.sh"
 
-bench_build_target render_drag_timing render_animation_timing
+bench_build_target win32 render_drag_timing render_animation_timing
 
 unset DISPLAY
 # Windows, so an X server of its own; the prefix has the settings of the tests.

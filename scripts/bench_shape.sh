@@ -9,7 +9,7 @@ source "$root/scripts/bench_build.sh"
 source "$root/scripts/xwine.sh"
 
 bench_build_host shape_scan_timing
-bench_build_target shape_scan_timing shape_region_timing
+bench_build_target win32 shape_scan_timing shape_region_timing
 
 echo "==== host"
 "$root/build/bench-host/bench/shape/shape_scan_timing" "$rounds"

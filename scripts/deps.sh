@@ -6,7 +6,9 @@ set -euo pipefail
 packages=(
   cmake g++ make
   g++-mingw-w64-i686-posix mingw-w64-i686-dev
-  wine wine32:i386
+  g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
+  llvm lld clang
+  wine wine32:i386 wine64
   xvfb xauth xcompmgr x11-xserver-utils xdotool imagemagick
   googletest
   pkgconf

@@ -1,10 +1,15 @@
-# Sourced by the test and demo scripts: an X server of our own and a 32-bit
-# Wine prefix inside the build folder.
-#   xwine_prefix <prefix-dir>  exports WINEPREFIX, WINEARCH, WINEDEBUG and
+# Sourced by the test, demo and benchmark scripts: an X server of our own and
+# a Wine prefix inside the build folder, 32-bit or 64-bit.
+#   xwine_prefix <prefix-dir> [win32|win64]
+#                              exports WINEPREFIX, WINEARCH, WINEDEBUG and
 #                              makes or updates the prefix (no X server needed)
-#   xwine_start <prefix-dir>   starts Xvfb on a free display, exports DISPLAY,
-#                              then xwine_prefix and a persistent wineserver
+#   xwine_start <prefix-dir> [depth] [win32|win64]
+#                              starts Xvfb on a free display (24-bit unless
+#                              told), exports DISPLAY, then xwine_prefix and a
+#                              persistent wineserver
 #   xwine_stop                 stops wineserver, the compositor and the X server
+# A prefix keeps the architecture it was made with; 32-bit and 64-bit
+# prefixes live apart (build/win32/wineprefix, build/win64/wineprefix).
 # Idempotent per process; installs an EXIT trap that calls xwine_stop.
 
 XWINE_XVFB_PID=""
@@ -21,9 +26,9 @@ xwine_free_display() {
 }
 
 xwine_prefix() {
-  local prefix
+  local prefix arch="${2:-win32}"
   prefix="$(realpath -m "$1")"  # Wine wants an absolute prefix path
-  export WINEPREFIX="$prefix" WINEARCH=win32 WINEDEBUG=-all
+  export WINEPREFIX="$prefix" WINEARCH="$arch" WINEDEBUG=-all
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     mkdir -p "$WINEPREFIX"
     WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1
@@ -49,7 +54,7 @@ REG
 }
 
 xwine_start() {
-  local depth="${2:-24}" n
+  local depth="${2:-24}" arch="${3:-win32}" n
   n=$(xwine_free_display) || { echo "no free X display" >&2; return 1; }
   Xvfb ":$n" -screen 0 "1280x1024x$depth" -nolisten tcp -ac >/dev/null 2>&1 &
   XWINE_XVFB_PID=$!
@@ -60,7 +65,7 @@ xwine_start() {
   done
   [ -e "/tmp/.X11-unix/X$n" ] || { echo "Xvfb did not start" >&2; return 1; }
   export DISPLAY=":$n"
-  xwine_prefix "$1"
+  xwine_prefix "$1" "$arch"
   wineserver -p
   # Start Wine's own services now, detached from our output: started by the
   # first test instead, they would inherit ctest's pipes and hold them open.
