@@ -241,7 +241,7 @@ int main(int argc, char** argv)
         }
         std::printf("  %-26s %7.3f ms  (%.2f MB into fresh memory)\n", "writing the block alone",
                     Median(writeTimes[s]) * 1e3,
-                    (runs[s] + orvane::kRegionHeaderElements) * sizeof(orvane::Rect) / 1e6);
+                    static_cast<double>((runs[s] + orvane::kRegionHeaderElements) * sizeof(orvane::Rect)) / 1e6);
     }
     return 0;
 }
