@@ -124,76 +124,14 @@ protected:
     bool waitWhileAway_ = true;
 };
 
-// Another program's window showing the pattern of phase 0: its thread
-// paints it in WM_PAINT and does nothing else, as most programs do.
-class PlainBackdrop {
-public:
-    explicit PlainBackdrop(const RECT& rect) : rect_(rect)
-    {
-        ready_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-        thread_ = CreateThread(nullptr, 0, &Main, this, 0, &threadId_);
-        WaitForSingleObject(ready_, INFINITE);
-    }
-    ~PlainBackdrop()
-    {
-        PostThreadMessageA(threadId_, WM_QUIT, 0, 0);
-        WaitForSingleObject(thread_, INFINITE);
-        CloseHandle(thread_);
-        CloseHandle(ready_);
-    }
-
-private:
-    static DWORD WINAPI Main(void* context)
-    {
-        auto* self = static_cast<PlainBackdrop*>(context);
-        WNDCLASSA windowClass = {};
-        windowClass.lpfnWndProc = &Proc;
-        windowClass.hInstance = GetModuleHandleA(nullptr);
-        windowClass.lpszClassName = "OrvanePlainBackdrop";
-        RegisterClassA(&windowClass);
-        const RECT& r = self->rect_;
-        HWND window = CreateWindowExA(0, windowClass.lpszClassName, "", WS_POPUP, r.left, r.top, r.right - r.left,
-                                      r.bottom - r.top, nullptr, nullptr, windowClass.hInstance, nullptr);
-        SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-        UpdateWindow(window);
-        SetEvent(self->ready_);
-        MSG message;
-        while (GetMessageA(&message, nullptr, 0, 0) > 0) DispatchMessageA(&message);
-        DestroyWindow(window);
-        return 0;
-    }
-
-    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-    {
-        if (message == WM_ERASEBKGND) return 1;
-        if (message != WM_PAINT) return DefWindowProcA(window, message, wParam, lParam);
-        PAINTSTRUCT paint;
-        HDC dc = BeginPaint(window, &paint);
-        const RECT r = WindowRect(window);
-        const int width = r.right - r.left, height = r.bottom - r.top;
-        std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) pixels[y * width + x] = PatternPixel(r.left + x, r.top + y, 0);
-        BITMAPINFO info = {};
-        info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB};
-        SetDIBitsToDevice(dc, 0, 0, width, height, 0, 0, 0, height, pixels.data(), &info, DIB_RGB_COLORS);
-        EndPaint(window, &paint);
-        // Busy for a while after painting, as a program with work to do:
-        // whoever asked for the paint goes on at once.
-        if (InSendMessage()) ReplyMessage(0);
-        Sleep(60);
-        return 0;
-    }
-
-    RECT rect_;
-    HANDLE ready_ = nullptr;
-    HANDLE thread_ = nullptr;
-    DWORD threadId_ = 0;
-};
-
 TEST_F(EmulatedMendsTest, AWindowShownBeforeItsFirstImageShowsWhatLiesBehind)
 {
-    PlainBackdrop plain(kPatternRect);
+    // Another program's window over the pattern, showing it too: its thread
+    // paints in WM_PAINT and is busy for a while after each paint, so that
+    // whoever asked for the paint goes on at once.
+    WindowThread plain;
+    ASSERT_NE(nullptr, plain.AddPattern(kPatternRect, 0));
+    plain.SetBusyAfterPaint(60);
     // As a new user would: the window is on the screen, small, with nothing
     // painted yet; then comes a larger see-through image. The library's
     // refresh alone must find what lies behind the window.

@@ -16,6 +16,7 @@ enum Command : UINT {
     kAdd = WM_APP + 1,
     kSetPhase,
     kHold,
+    kBusy,
     kQuit,
 };
 
@@ -31,6 +32,7 @@ struct AddRequest {
 // One window of the thread: its picture, made when the phase or colour is set.
 struct PictureWindow {
     volatile LONG* paints;
+    const DWORD* busyAfterPaint;
     RECT rect;
     int phase;
     uint32_t colour;
@@ -83,6 +85,11 @@ LRESULT CALLBACK PictureProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         BitBlt(dc, 0, 0, state->rect.right - state->rect.left,
                state->rect.bottom - state->rect.top, state->dc, 0, 0, SRCCOPY);
         EndPaint(window, &paint);
+        if (const DWORD busy = *state->busyAfterPaint) {
+            if (InSendMessage()) ReplyMessage(0);
+            Sleep(busy);
+            return 0;
+        }
         // Wine hands a window's new pixels to the X server when its thread
         // next finds its queue empty, which may come only after the thread
         // that made us paint has read the screen. Look once now, before the
@@ -159,7 +166,8 @@ LRESULT CALLBACK WindowThread::ControlProc(HWND window, UINT message, WPARAM wPa
     case kAdd: {
         const auto* request = reinterpret_cast<const AddRequest*>(lParam);
         auto* state = new (std::nothrow)
-            PictureWindow{&self->paints_, request->rect, request->phase, request->colour, request->picture};
+            PictureWindow{&self->paints_, &self->busyAfterPaint_, request->rect, request->phase, request->colour,
+                          request->picture};
         if (!state) return 0;
         MakePicture(state);
         const RECT& r = request->rect;
@@ -188,6 +196,9 @@ LRESULT CALLBACK WindowThread::ControlProc(HWND window, UINT message, WPARAM wPa
     case kHold:
         self->held_ = wParam != 0;
         PostMessageA(window, WM_NULL, 0, 0);  // wakes GetMessage to see the change
+        return 0;
+    case kBusy:
+        self->busyAfterPaint_ = static_cast<DWORD>(wParam);
         return 0;
     case kQuit:
         self->quit_ = true;
@@ -218,6 +229,8 @@ void WindowThread::SetPhase(HWND window, int phase, bool paintNow)
 void WindowThread::Hold() { SendMessageA(control_, kHold, 1, 0); }
 
 void WindowThread::Resume() { SendMessageA(control_, kHold, 0, 0); }
+
+void WindowThread::SetBusyAfterPaint(DWORD milliseconds) { SendMessageA(control_, kBusy, milliseconds, 0); }
 
 long WindowThread::paints() const { return InterlockedCompareExchange(const_cast<LONG*>(&paints_), 0, 0); }
 

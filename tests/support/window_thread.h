@@ -9,6 +9,8 @@
 //   InvalidateRect(w, nullptr, FALSE);          another thread makes it
 //   ... RedrawWindow / UpdateWindow from the test thread: painted before they return
 //   others.Resume();
+//   others.SetBusyAfterPaint(60);             paints as a busy program: answers at once,
+//                                               its pixels reach the screen 60 ms later
 //   others.paints()                           WM_PAINT handled by its windows so far
 //
 // Every call returns once the thread has done it (Hold and Resume: once it
@@ -42,6 +44,13 @@ public:
     void Hold();
     void Resume();
 
+    // From now on each paint is answered at once and followed by
+    // `milliseconds` of work before the thread looks at its queue again, as
+    // in a program with work to do: Wine hands the new pixels to the X
+    // server only then. 0 (the start): the thread looks at once, so that
+    // whoever waited for a paint reads what it drew.
+    void SetBusyAfterPaint(DWORD milliseconds);
+
     long paints() const;
 
 private:
@@ -51,8 +60,9 @@ private:
 
     std::thread thread_;
     HWND control_ = nullptr;
-    bool held_ = false;  // written and read on the window thread only
-    bool quit_ = false;  // likewise
+    bool held_ = false;          // written and read on the window thread only
+    bool quit_ = false;          // likewise
+    DWORD busyAfterPaint_ = 0;   // likewise
     volatile LONG paints_ = 0;
 };
 
