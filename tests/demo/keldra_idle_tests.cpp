@@ -31,11 +31,14 @@ std::string ReadString(HANDLE process, uintptr_t address)
     return text;
 }
 
+// keldra is built for the same architecture as this test: its headers and
+// import slots are this program's IMAGE_NT_HEADERS and pointer-sized thunks.
+
 // The module's name in its own export directory.
 std::string ExportName(HANDLE process, uintptr_t base)
 {
     IMAGE_DOS_HEADER dos;
-    IMAGE_NT_HEADERS32 nt;
+    IMAGE_NT_HEADERS nt;
     if (!Read(process, base, &dos) || !Read(process, base + dos.e_lfanew, &nt)) return "";
     const IMAGE_DATA_DIRECTORY& directory = nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
     IMAGE_EXPORT_DIRECTORY exports;
@@ -44,10 +47,10 @@ std::string ExportName(HANDLE process, uintptr_t base)
 }
 
 // Points the module's import of dll!function at `target`; false when not found.
-bool PatchImport(HANDLE process, uintptr_t base, const char* dll, const char* function, uint32_t target)
+bool PatchImport(HANDLE process, uintptr_t base, const char* dll, const char* function, uintptr_t target)
 {
     IMAGE_DOS_HEADER dos;
-    IMAGE_NT_HEADERS32 nt;
+    IMAGE_NT_HEADERS nt;
     if (!Read(process, base, &dos) || !Read(process, base + dos.e_lfanew, &nt)) return false;
     const IMAGE_DATA_DIRECTORY& directory = nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
     for (uintptr_t at = base + directory.VirtualAddress;; at += sizeof(IMAGE_IMPORT_DESCRIPTOR)) {
@@ -56,16 +59,17 @@ bool PatchImport(HANDLE process, uintptr_t base, const char* dll, const char* fu
         if (lstrcmpiA(ReadString(process, base + entry.Name).c_str(), dll) != 0) continue;
         const uintptr_t names = base + (entry.OriginalFirstThunk ? entry.OriginalFirstThunk : entry.FirstThunk);
         for (uintptr_t i = 0;; ++i) {
-            uint32_t name = 0;
-            if (!Read(process, names + 4 * i, &name) || !name) return false;
-            if (name & 0x80000000u) continue;  // by ordinal
+            ULONG_PTR name = 0;
+            if (!Read(process, names + sizeof name * i, &name) || !name) return false;
+            if (IMAGE_SNAP_BY_ORDINAL(name)) continue;
             if (ReadString(process, base + name + 2) != function) continue;
-            void* slot = reinterpret_cast<void*>(base + entry.FirstThunk + 4 * i);
+            void* slot = reinterpret_cast<void*>(base + entry.FirstThunk + sizeof name * i);
             DWORD protection = 0;
-            VirtualProtectEx(process, slot, 4, PAGE_READWRITE, &protection);
+            VirtualProtectEx(process, slot, sizeof target, PAGE_READWRITE, &protection);
             SIZE_T done = 0;
-            const bool written = WriteProcessMemory(process, slot, &target, 4, &done) && done == 4;
-            VirtualProtectEx(process, slot, 4, protection, &protection);
+            const bool written =
+                WriteProcessMemory(process, slot, &target, sizeof target, &done) && done == sizeof target;
+            VirtualProtectEx(process, slot, sizeof target, protection, &protection);
             return written;
         }
     }
@@ -111,13 +115,19 @@ PROCESS_INFORMATION StartKeldraWithoutImages(std::string* failure)
                 uintptr_t orvane = 0;
                 for (uintptr_t base : modules)
                     if (lstrcmpiA(ExportName(process.hProcess, base).c_str(), "orvane.dll") == 0) orvane = base;
-                // xor eax, eax; ret 4 | xor eax, eax; ret 12
+#if defined(_WIN64)
+                // xor eax, eax; ret (twice): the caller removes the arguments.
+                const uint8_t stubs[16] = {0x31, 0xC0, 0xC3, 0x90, 0x90, 0x90, 0x90, 0x90,
+                                           0x31, 0xC0, 0xC3, 0x90, 0x90, 0x90, 0x90, 0x90};
+#else
+                // xor eax, eax; ret 4 | xor eax, eax; ret 12 (stdcall: the callee does)
                 const uint8_t stubs[16] = {0x31, 0xC0, 0xC2, 0x04, 0x00, 0x90, 0x90, 0x90,
                                            0x31, 0xC0, 0xC2, 0x0C, 0x00, 0x90, 0x90, 0x90};
+#endif
                 void* code = VirtualAllocEx(process.hProcess, nullptr, sizeof stubs, MEM_COMMIT | MEM_RESERVE,
                                             PAGE_EXECUTE_READWRITE);
                 SIZE_T done = 0;
-                const uint32_t at = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(code));
+                const uintptr_t at = reinterpret_cast<uintptr_t>(code);
                 if (!orvane)
                     *failure = "orvane.dll not among keldra's modules";
                 else if (!code || !WriteProcessMemory(process.hProcess, code, stubs, sizeof stubs, &done))
@@ -156,6 +166,12 @@ TEST(KeldraIdle, WithNoImageToShowItUsesAlmostNoProcessorTime)
 {
     std::string failure;
     PROCESS_INFORMATION process = StartKeldraWithoutImages(&failure);
+    if (!failure.empty() && process.hProcess) {
+        // Let go of the debugger, keldra must not outlive the test.
+        TerminateProcess(process.hProcess, 99);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
     ASSERT_TRUE(failure.empty()) << failure;
     HWND window = nullptr;
     for (int i = 0; i < 200 && !window; ++i) {
