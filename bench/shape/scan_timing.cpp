@@ -2,7 +2,7 @@
 // engine beside a memchr pass over the same bytes (the ceiling of a pass
 // that only reads) and beside the scan as it was before the SIMD engines
 // (scan_before.h: one pixel a step, an array that doubles), in one run,
-// and beside writing a block of the result's size into fresh memory.
+// and beside writing a block of the result's size into a fresh array.
 // Shapes: nothing and all visible (a pass through gaps or runs alone),
 // ordinary ones (one run per row, two runs per row, a disc) and
 // dense ones (alternating pixels, one run per visible pixel; random pixels,
@@ -150,7 +150,7 @@ int main(int argc, char** argv)
     const size_t contenders = 1 + engines.size();
 
     // The block each shape gives, for the last contender: writing a block of
-    // that size into fresh memory, the floor of a scan whose result is large.
+    // that size into a fresh array, the floor of a scan whose result is large.
     orvane::RectArray reference, rects;
     size_t runs[kShapes] = {};
     for (int s = 0; s < kShapes; ++s) {
@@ -182,14 +182,16 @@ int main(int argc, char** argv)
                 }
                 const size_t c = i - kPasses;
                 if (c == contenders) {
-                    const size_t bytes = (runs[s] + orvane::kRegionHeaderElements) * sizeof(orvane::Rect);
+                    // Into an array made and grown as the scan makes and grows it: the
+                    // same allocations, the same first touch of fresh pages.
+                    const size_t elements = runs[s] + orvane::kRegionHeaderElements;
                     writeTimes[s].push_back(Seconds([&] {
-                        // Not 0: malloc and a memset of 0 may be taken for calloc, which skips the writes.
-                        auto* block = static_cast<uint8_t*>(std::malloc(bytes));
-                        if (!block) std::abort();
-                        std::memset(block, 0x11, bytes);
-                        sink = sink + block[bytes / 2];
-                        std::free(block);
+                        if (!rects.Create(2 * size_t{kHeight} + orvane::kRegionHeaderElements) ||
+                            !rects.Reserve(elements)) {
+                            std::abort();
+                        }
+                        std::memset(rects.data(), 0x11, elements * sizeof(orvane::Rect));
+                        rects.SetCount(elements);
                     }));
                     continue;
                 }
@@ -239,7 +241,7 @@ int main(int argc, char** argv)
             std::printf("  %-26s %7.2f GB/s  %5.3f of memchr  %5.2fx the scan before  %7.3f ms\n", name.c_str(),
                         kBytes / t / 1e9, bestTime / t, before / t, t * 1e3);
         }
-        std::printf("  %-26s %7.3f ms  (%.2f MB into fresh memory)\n", "writing the block alone",
+        std::printf("  %-26s %7.3f ms  (%.2f MB into a fresh array)\n", "writing the block alone",
                     Median(writeTimes[s]) * 1e3,
                     static_cast<double>((runs[s] + orvane::kRegionHeaderElements) * sizeof(orvane::Rect)) / 1e6);
     }

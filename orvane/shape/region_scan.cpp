@@ -54,9 +54,9 @@ SegmentScan SegmentScanOf(ScanEngine engine)
 
 // Makes room for `more` edges after the first `edges`. A full array grows
 // to what the rows scanned so far foretell for the whole image (as many
-// runs per row again), at least twice its size, at most what `most` (the
-// most runs the image can have, header included) needs: dense shapes move
-// the array once or twice, not once per doubling.
+// runs per row again), at least twice its size, at most `most` (what the
+// densest image of this size needs): dense shapes move the array once or
+// twice, not once per doubling.
 bool MakeRoom(RectArray* rects, size_t edges, size_t more, int32_t y, int32_t rows, uint64_t most)
 {
     const uint64_t needed = kRegionHeaderElements + (static_cast<uint64_t>(edges) + more + 1) / 2;
@@ -79,9 +79,11 @@ bool Scan(SegmentScan scan, RectArray* rects, const PixelView& view, VisibilityR
     const int32_t columns = view.width > 0 ? view.width : 0;
     if (rows > 0 && columns > 0 && !view.bits) return false;
 
-    // Room for the header and two runs per row: the common shapes never
+    // Room for the header, two runs per row, and the room made before the
+    // last segment of a row (an edge per pixel): the common shapes never
     // move the array.
-    const uint64_t capacity = 2 * static_cast<uint64_t>(rows) + kRegionHeaderElements;
+    const uint64_t segment = columns < kSegmentPixels ? columns : kSegmentPixels;
+    const uint64_t capacity = kRegionHeaderElements + 2 * static_cast<uint64_t>(rows) + (segment + 2) / 2;
     if (capacity > RectArray::kMaxElements) return false;
     if (!rects->Create(static_cast<size_t>(capacity))) return false;
 
@@ -92,7 +94,9 @@ bool Scan(SegmentScan scan, RectArray* rects, const PixelView& view, VisibilityR
     rects->Append(headerElement);
     rects->Append(Rect{0, 0, view.width, view.height});
 
-    const uint64_t most = kRegionHeaderElements + static_cast<uint64_t>(rows) * ((static_cast<uint64_t>(columns) + 1) / 2);
+    // The most elements a scan can need: every row full of one-pixel runs.
+    const uint64_t most =
+        kRegionHeaderElements + static_cast<uint64_t>(rows) * ((static_cast<uint64_t>(columns) + 1) / 2);
     size_t edges = 0;
     const uint8_t* row = view.bits;
     for (int32_t y = 0; columns > 0 && y < rows; ++y) {

@@ -49,7 +49,9 @@ constexpr size_t kRegionHeaderElements = 2;
 //   element 1: the bounds, always (0, 0, width, height);
 //   then one rectangle (left, y, right, y + 1) per run of visible pixels,
 //   rows from 0 on, runs left to right, nothing merged.
-// The array starts with room for 2 x height + 2 elements.
+// The array starts with room for the header, two runs per row and one
+// row's densest runs (of at most 4096 pixels): 2 x height + 2 + (w + 2) / 2
+// elements, w the width up to 4096; shapes with more runs grow it.
 // False when that capacity or a later one would not fit (nothing allocated
 // in the first case), when memory runs out, or when there are pixels to read
 // but no `bits`; the array's contents are then undefined.

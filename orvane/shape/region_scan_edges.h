@@ -23,6 +23,7 @@ namespace orvane {
 using SegmentScan = size_t (*)(uint8_t* runs, size_t k, const uint8_t* row, int32_t x, int32_t end, int32_t y,
                                VisibilityRule rule, uint32_t* carry);
 
+// Writes edge k; returns k + 1.
 inline size_t WriteEdge(uint8_t* runs, size_t k, int32_t x, int32_t y)
 {
     const int32_t pair[2] = {x, y + static_cast<int32_t>(k & 1)};
@@ -30,7 +31,9 @@ inline size_t WriteEdge(uint8_t* runs, size_t k, int32_t x, int32_t y)
     return k + 1;
 }
 
-// One edge per set bit of `edges`, bit i at pixel x + i.
+// One edge per set bit of `edges`, bit i at pixel x + i. (Writing four
+// slots a step with one branch, past the last edge, ran no faster on the
+// host and slower in the i686 build, short of registers.)
 inline size_t WriteEdges(uint8_t* runs, size_t k, uint32_t edges, int32_t x, int32_t y)
 {
     while (edges) {

@@ -34,22 +34,22 @@ ORVANE_SCAN_SSE2 uint32_t Visible16(const uint8_t* pixels, __m128i mask, __m128i
     return static_cast<uint32_t>(_mm_movemask_epi8(hiddenBytes)) ^ 0xFFFFu;
 }
 
-// True when the 32 pixels at `pixels` are all hidden (inside == 0) or all
+// True when the 64 pixels at `pixels` are all hidden (inside == 0) or all
 // visible (inside == 1). A pixel is hidden when (p ^ hidden) & mask is 0,
 // so all are when the OR of their p ^ hidden has no bit in the mask: two
 // logic operations per 4 pixels, as many as a search for a byte takes.
 // (That needs `hidden` within the mask; the rules make it so, and the
 // caller asks for this test only then.)
-ORVANE_SCAN_SSE2 bool Uniform32(const uint8_t* pixels, __m128i mask, __m128i hidden, uint32_t inside)
+ORVANE_SCAN_SSE2 bool Uniform64(const uint8_t* pixels, __m128i mask, __m128i hidden, uint32_t inside)
 {
     const auto* p = reinterpret_cast<const __m128i*>(pixels);
     if (!inside) {
         __m128i any = _mm_xor_si128(_mm_loadu_si128(p), hidden);
-        for (int i = 1; i < 8; ++i) any = _mm_or_si128(any, _mm_xor_si128(_mm_loadu_si128(p + i), hidden));
+        for (int i = 1; i < 16; ++i) any = _mm_or_si128(any, _mm_xor_si128(_mm_loadu_si128(p + i), hidden));
         return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(any, mask), _mm_setzero_si128())) == 0xFFFF;
     }
     __m128i hits = _mm_cmpeq_epi32(_mm_and_si128(_mm_loadu_si128(p), mask), hidden);
-    for (int i = 1; i < 8; ++i)
+    for (int i = 1; i < 16; ++i)
         hits = _mm_or_si128(hits, _mm_cmpeq_epi32(_mm_and_si128(_mm_loadu_si128(p + i), mask), hidden));
     return _mm_movemask_epi8(hits) == 0;
 }
@@ -67,9 +67,16 @@ ORVANE_SCAN_SSE2_LOOP size_t Sse2ScanSegment(uint8_t* runs, size_t k, const uint
     const uint32_t gapsTestable = (rule.hidden & ~rule.mask) == 0;
     const __m128i mask = _mm_set1_epi32(static_cast<int>(rule.mask));
     const __m128i hidden = _mm_set1_epi32(static_cast<int>(rule.hidden));
+    for (; end - x >= 64; x += 64) {
+        const uint8_t* pixels = row + 4 * static_cast<intptr_t>(x);
+        if ((inside | gapsTestable) && Uniform64(pixels, mask, hidden, inside)) continue;
+        for (int half = 0; half < 2; ++half, pixels += 128) {
+            const uint32_t visible = Visible16(pixels, mask, hidden) | Visible16(pixels + 64, mask, hidden) << 16;
+            k = WriteBlockEdges(runs, k, visible, 32, &inside, x + 32 * half, y);
+        }
+    }
     for (; end - x >= 32; x += 32) {
         const uint8_t* pixels = row + 4 * static_cast<intptr_t>(x);
-        if ((inside | gapsTestable) && Uniform32(pixels, mask, hidden, inside)) continue;
         const uint32_t visible = Visible16(pixels, mask, hidden) | Visible16(pixels + 64, mask, hidden) << 16;
         k = WriteBlockEdges(runs, k, visible, 32, &inside, x, y);
     }

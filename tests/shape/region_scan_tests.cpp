@@ -272,20 +272,25 @@ TEST(RegionScan, MatchesTheReferenceOnWideRowsAndLateDenseRows)
     }
 }
 
-// Room for two runs per row from the start; a third run in a row grows it.
+// Room for two runs per row (and one row's densest runs) from the start;
+// more runs per row grow it, and every run survives the move.
 TEST(RegionScan, StartsWithRoomForTwoRunsPerRowAndGrowsBeyond)
 {
-    Picture two({"#.#", "##.", "..."});
-    RectArray rects;
-    ASSERT_TRUE(ScanRegionRuns(&rects, two.view, AlphaVisibility()));
-    EXPECT_EQ(2u * 3 + 2, rects.capacity());
+    for (ScanEngine engine : Engines()) {
+        SCOPED_TRACE(orvane::ScanEngineName(engine));
+        Picture two(std::vector<std::string>(40, "##...###.."));
+        RectArray rects;
+        ASSERT_TRUE(ScanRegionRunsWith(engine, &rects, two.view, AlphaVisibility()));
+        EXPECT_EQ(2u * 40 + 2 + (10 + 2) / 2, rects.capacity());
 
-    std::vector<std::string> rows(4, "#.#.#");
-    Picture three(rows);
-    ASSERT_TRUE(ScanRegionRuns(&rects, three.view, AlphaVisibility()));
-    EXPECT_GT(rects.capacity(), 2u * 4 + 2);
-    EXPECT_EQ(2u + 12, rects.count());
-    EXPECT_EQ(12u, HeaderOf(rects).nCount);
+        Picture three(std::vector<std::string>(40, "#.#.#....."));
+        ASSERT_TRUE(ScanRegionRunsWith(engine, &rects, three.view, AlphaVisibility()));
+        EXPECT_GT(rects.capacity(), 2u * 40 + 2 + (10 + 2) / 2);
+        std::vector<Rect> runs;
+        for (int32_t y = 0; y < 40; ++y)
+            for (int32_t x : {0, 2, 4}) runs.push_back(Rect{x, y, x + 1, y + 1});
+        ExpectBlock(rects, three.view, runs);
+    }
 }
 
 // A height whose array would not fit the 32-bit byte size of the block is
