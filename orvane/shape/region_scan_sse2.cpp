@@ -1,6 +1,6 @@
-// The SSE2 engine of the run scan. Most blocks of 32 pixels lie wholly
+// The SSE2 engine of the run scan. Most blocks of 64 pixels lie wholly
 // inside or outside a run: a test as cheap as a search for a byte finds
-// those and skips them. The others are turned into 32 visibility bits, one
+// those and skips them. The others are turned into visibility bits, one
 // masked compare per 4 pixels and two packs per 16, whose edges are then
 // written. Only this function is compiled for SSE2 (target attribute): the
 // rest of the i686 build runs on processors without it.
