@@ -185,14 +185,15 @@ TEST(ImageRegion, HandsTheSystemOneBlockWithHeaderBoundsAndRuns)
     }
 }
 
-// A 5x3 image with three runs per row, so the scan must grow its array.
+// A 5x12 image with three runs per row, more than the scan's first array
+// holds, so the scan must grow it.
 struct ThreeRunsPerRow {
-    uint32_t pixels[15];
+    uint32_t pixels[60];
     PixelView view;
     ThreeRunsPerRow()
     {
-        for (int i = 0; i < 15; ++i) pixels[i] = i % 2 ? 0 : 0xFF000000;
-        view = PixelView{5, 3, 20, reinterpret_cast<uint8_t*>(pixels), orvane::Argb32Premultiplied};
+        for (int i = 0; i < 60; ++i) pixels[i] = i % 5 % 2 ? 0 : 0xFF000000;
+        view = PixelView{5, 12, 20, reinterpret_cast<uint8_t*>(pixels), orvane::Argb32Premultiplied};
     }
 };
 
