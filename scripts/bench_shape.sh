@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Region benchmarks: the run scan alone on the host and on the target, and
-# the whole CreateColorKeyRegion (scan plus ExtCreateRegion) under Wine.
+# Region benchmarks: the run scan alone (every engine, the scan before the
+# SIMD engines, memchr passes over the same bytes) on the host and on both
+# targets under Wine, and the whole CreateColorKeyRegion (scan plus
+# ExtCreateRegion) under Wine.
 # Usage: scripts/bench_shape.sh [rounds]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -9,16 +11,18 @@ source "$root/scripts/bench_build.sh"
 source "$root/scripts/xwine.sh"
 
 bench_build_host shape_scan_timing
-bench_build_target win32 shape_scan_timing shape_region_timing
-
 echo "==== host"
 "$root/build/bench-host/bench/shape/shape_scan_timing" "$rounds"
 
-echo
-echo "==== target (i686 under Wine)"
 unset DISPLAY
-# The region calls need a running Wine with an X server (GDI lives there).
-xwine_start "$root/build/bench-win32/wineprefix"
-wine "$root/build/bench-win32/bench/shape/shape_scan_timing.exe" "$rounds"
-wine "$root/build/bench-win32/bench/shape/shape_region_timing.exe" "$rounds"
-xwine_stop
+for arch in win32 win64; do
+  case "$arch" in win32) name=i686 ;; win64) name=x86_64 ;; esac
+  bench_build_target "$arch" shape_scan_timing shape_region_timing
+  echo
+  echo "==== target ($name under Wine)"
+  # The region calls need a running Wine with an X server (GDI lives there).
+  xwine_start "$root/build/bench-$arch/wineprefix" 24 "$arch"
+  wine "$root/build/bench-$arch/bench/shape/shape_scan_timing.exe" "$rounds"
+  wine "$root/build/bench-$arch/bench/shape/shape_region_timing.exe" "$rounds"
+  xwine_stop
+done

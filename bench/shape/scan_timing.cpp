@@ -218,21 +218,25 @@ int main(int argc, char** argv)
 
     std::printf("region run scan, %dx%d 32-bit (%.1f MB), median of %d rounds\n", kWidth, kHeight, kBytes / 1e6,
                 rounds);
+    // A pass reads the same bytes whatever the shape: each pass's median is
+    // taken over its rounds on all images, a steadier figure than one
+    // shape's rounds alone.
+    int best = -1;
+    double bestTime = 0;
+    std::string passLine;
+    for (int p = 0; p < kPasses; ++p) {
+        if (!passes[p].available) continue;
+        std::vector<double> all;
+        for (int s = 0; s < kShapes; ++s) all.insert(all.end(), passTimes[s][p].begin(), passTimes[s][p].end());
+        const double t = Median(all);
+        char line[64];
+        std::snprintf(line, sizeof line, "%s%s %.2f", passLine.empty() ? "" : ", ", passes[p].name, kBytes / t / 1e9);
+        passLine += line;
+        if (best < 0 || t < bestTime) best = p, bestTime = t;
+    }
+    std::printf("memchr passes (GB/s): %s; the ceiling: %s\n", passLine.c_str(), passes[best].name);
     for (int s = 0; s < kShapes; ++s) {
-        int best = -1;
-        double bestTime = 0;
-        std::string others;
-        for (int p = 0; p < kPasses; ++p) {
-            if (!passes[p].available) continue;
-            const double t = Median(passTimes[s][p]);
-            char line[64];
-            std::snprintf(line, sizeof line, "%s%s %.2f", others.empty() ? "" : ", ", passes[p].name,
-                          kBytes / t / 1e9);
-            others += line;
-            if (best < 0 || t < bestTime) best = p, bestTime = t;
-        }
         std::printf("%s, %zu runs\n", kShapeNames[s], runs[s]);
-        std::printf("  memchr passes (GB/s): %s; fastest: %s\n", others.c_str(), passes[best].name);
         const double before = Median(scanTimes[s][0]);
         for (size_t c = 0; c < contenders; ++c) {
             const double t = Median(scanTimes[s][c]);
