@@ -82,6 +82,8 @@ void TalvoWindow::HandleMessage(bool* handled, LRESULT* result, UINT message, WP
 bool TalvoWindow::SetImage(LayeredImage* image, bool perPixelAlpha, COLORREF colourKey,
                            bool useColourKey, BYTE alpha)
 {
+    // An image without pixels would shrink the window to nothing.
+    if (!image || image->width == 0 || image->height == 0) return false;
     WindowRenderer* current = EnsureRenderer();
     if (!current) return false;
     return current->SetImage(image, perPixelAlpha, colourKey, useColourKey, alpha);

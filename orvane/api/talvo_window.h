@@ -58,7 +58,8 @@ public:
     void HandleMessage(bool* handled, LRESULT* result, UINT message, WPARAM wParam, LPARAM lParam);
 
     // Passes the image on to the renderer (creating it if needed). False
-    // without a renderer or when the renderer refuses the image.
+    // without a renderer or when the renderer refuses the image; false,
+    // changing nothing, for a null image or one with no pixels (width or height 0).
     bool SetImage(LayeredImage* image, bool perPixelAlpha, COLORREF colourKey, bool useColourKey,
                   BYTE alpha);
 

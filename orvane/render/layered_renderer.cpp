@@ -27,16 +27,14 @@ bool LayeredRenderer::SetImage(LayeredImage* image, bool perPixelAlpha, COLORREF
                                bool useColourKey, BYTE alpha)
 {
     if (!image || image->bitsPerPixel != 32) return false;
-    this->image = image;
-    if (perPixelAlpha)
-        ShowPerPixel(alpha);
-    else
-        ShowWithAttributes(colourKey, useColourKey, alpha);
-    return true;
+    return perPixelAlpha ? ShowPerPixel(image, alpha) : ShowWithAttributes(image, colourKey, useColourKey, alpha);
 }
 
-void LayeredRenderer::ShowPerPixel(BYTE alpha)
+bool LayeredRenderer::ShowPerPixel(LayeredImage* shown, BYTE alpha)
 {
+    // The system takes the pixels from a DC; a heap image has none. (Wine
+    // accepts the call without one and shows nothing new.)
+    if (!shown->bitmap) return false;
     // Once SetLayeredWindowAttributes has been called on a window, the system
     // refuses UpdateLayeredWindow until WS_EX_LAYERED is cleared and set again.
     if (!perPixelMode) {
@@ -45,27 +43,32 @@ void LayeredRenderer::ShowPerPixel(BYTE alpha)
     }
     perPixelMode = true;
 
-    SIZE size = {image->width, image->height};
+    SIZE size = {shown->width, shown->height};
     POINT origin = {0, 0};
     BLENDFUNCTION blend = {AC_SRC_OVER, 0, alpha, AC_SRC_ALPHA};
-    HDC source = image->bitmap ? image->dc : nullptr;
-    api->updateLayeredWindow(window, nullptr, nullptr, fitToImage ? &size : nullptr, source, &origin,
-                             0, &blend, ULW_ALPHA);
+    HDC source = shown->bitmap ? shown->dc : nullptr;
+    if (!api->updateLayeredWindow(window, nullptr, nullptr, fitToImage ? &size : nullptr, source, &origin, 0,
+                                  &blend, ULW_ALPHA))
+        return false;
+    image = shown;
+    return true;
 }
 
-void LayeredRenderer::ShowWithAttributes(COLORREF colourKey, bool useColourKey, BYTE alpha)
+bool LayeredRenderer::ShowWithAttributes(LayeredImage* shown, COLORREF colourKey, bool useColourKey, BYTE alpha)
 {
-    perPixelMode = false;
-
     // The system uses the key only with LWA_COLORKEY; it is passed along regardless.
     DWORD flags = LWA_ALPHA;
     if (useColourKey) flags = alpha == 255 ? LWA_COLORKEY : (LWA_COLORKEY | LWA_ALPHA);
-    api->setLayeredWindowAttributes(window, colourKey, alpha, flags);
+    // Refused: nothing else changes, the window keeps what it showed.
+    if (!api->setLayeredWindowAttributes(window, colourKey, alpha, flags)) return false;
+    perPixelMode = false;
+    image = shown;
 
     if (fitToImage)
         SetWindowPos(window, nullptr, 0, 0, image->width, image->height,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     InvalidateRect(window, nullptr, FALSE);
+    return true;
 }
 
 bool LayeredRenderer::HandleMessage(LRESULT* result, UINT message, WPARAM, LPARAM)

@@ -22,6 +22,9 @@ public:
     ~LayeredRenderer() override;
 
     // False, changing nothing, for an image that is not 32 bits per pixel.
+    // False also when the system refuses UpdateLayeredWindow or
+    // SetLayeredWindowAttributes, and for per-pixel alpha from an image
+    // without a DIB section; the image is then not taken.
     bool SetImage(LayeredImage* image, bool perPixelAlpha, COLORREF colourKey, bool useColourKey,
                   BYTE alpha) override;
 
@@ -30,12 +33,12 @@ public:
     bool HandleMessage(LRESULT* result, UINT message, WPARAM wParam, LPARAM lParam) override;
 
     LayeredApi* api;
-    LayeredImage* image = nullptr;  // last accepted image; borrowed
+    LayeredImage* image = nullptr;  // last image the system accepted; borrowed
     bool perPixelMode = true;       // the system composes from the alpha channel
 
 private:
-    void ShowPerPixel(BYTE alpha);
-    void ShowWithAttributes(COLORREF colourKey, bool useColourKey, BYTE alpha);
+    bool ShowPerPixel(LayeredImage* shown, BYTE alpha);
+    bool ShowWithAttributes(LayeredImage* shown, COLORREF colourKey, bool useColourKey, BYTE alpha);
     void Paint();
 };
 
