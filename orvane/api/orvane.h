@@ -35,7 +35,9 @@ typedef struct TalvoWindow_ *HTALVOWINDOW;
 HTALVOWINDOW WINAPI OpenTalvoWindow(HWND window, UINT timerId);
 
 /* Closes the controller in *window, if any, undoing what it did to the window,
- * and sets *window to null. Null address: nothing. */
+ * and sets *window to null. Null address: nothing. Called from inside a
+ * message that a library call on this controller caused, it takes effect when
+ * that call returns. */
 void WINAPI CloseTalvoWindow(HTALVOWINDOW *window);
 
 /* The message hook: sets *result to 0, then 1 when the library handled the
@@ -48,8 +50,11 @@ BOOL WINAPI UpdateTalvoWindow(HTALVOWINDOW window, UINT message, WPARAM wParam, 
  * and sizes the window to it. perPixelAlpha: the image's premultiplied alpha,
  * faded by `alpha`; else useColourKey: pixels equal to colourKey (0x00BBGGRR)
  * vanish and the rest show at `alpha`; else all shows at `alpha`. Boolean
- * parameters count their low byte only. 1 when shown, else 0 (nothing changes
- * for a null window or image). Call again to show later changes to the pixels. */
+ * parameters count their low byte only. 1 when shown, else 0: nothing changes
+ * for a null window or image or an image without pixels (width or height 0);
+ * 0 also when the system refuses to show it, for per-pixel alpha from an image
+ * without a bitmap, or when no shape can be built. Call again to show later
+ * changes to the pixels. */
 BOOL WINAPI SetLayeredImage(HTALVOWINDOW window, HTALVOBITMAP image, BOOL perPixelAlpha,
                             COLORREF colourKey, BOOL useColourKey, BYTE alpha);
 
@@ -57,7 +62,9 @@ BOOL WINAPI SetLayeredImage(HTALVOWINDOW window, HTALVOBITMAP image, BOOL perPix
 
 /* Opens a width x height 32-bit image (negative sizes count as 0); its pixels
  * are not cleared. The caller owns it. Null only when memory for the image
- * object runs out; a size too large to hold gives an empty image (no pixels). */
+ * object runs out; a size too large to hold gives an empty image (size 0, null
+ * bits and info). A width or height of 0 gives an image without pixels: info
+ * and a bits address but no bitmap or DC. SetLayeredImage refuses both. */
 HTALVOBITMAP WINAPI OpenTalvoBitmap(int width, int height);
 
 /* Closes the image in *image, if any, and sets *image to null. Null address: nothing. */
@@ -71,10 +78,11 @@ HBITMAP WINAPI GetLayeredImageBitmapHandle(HTALVOBITMAP image);
 HDC WINAPI GetLayeredImageDeviceContextHandle(HTALVOBITMAP image);
 
 /* The image's own BITMAPINFO (header and three BI_BITFIELDS masks); valid
- * until the image is closed. Null for an empty or null image. */
+ * until the image is closed. Null for an empty (too large) or null image. */
 BITMAPINFO *WINAPI GetLayeredImageBitmapInfo(HTALVOBITMAP image);
 
-/* The first byte of the top row; null for an empty or null image. */
+/* The first byte of the top row; null for an empty (too large) or null image.
+ * For a width or height of 0, an address with no pixels behind it. */
 void *WINAPI GetLayeredImageBits(HTALVOBITMAP image);
 
 /* Width in pixels; 0 for a null image. */

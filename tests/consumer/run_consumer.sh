@@ -4,8 +4,9 @@
 # checks the installed binaries (imports, exports against the shipped .def,
 # both import libraries, version resources read under Wine); then builds the
 # separate program in app/ against the installed tree with
-# find_package(orvane CONFIG), against the unpacked ZIP with pkg-config, and
-# with clang and lld against orvane.lib alone, and runs all three under Wine;
+# find_package(orvane CONFIG), against the unpacked ZIP with pkg-config (through
+# CMake and with the compiler alone), and with clang and lld against
+# orvane.lib alone, and runs each under Wine;
 # last, a build for the other architecture must be refused by the package.
 # Needs the X server of the test script.
 # Usage: run_consumer.sh <build dir> <toolchain file> <other toolchain file>
@@ -121,6 +122,19 @@ PKG_CONFIG_LIBDIR="$unzipped/lib/pkgconfig" PKG_CONFIG_PATH="" \
         >"$work/pkgconfig.log" || { cat "$work/pkgconfig.log"; fail "configure (pkg-config) failed"; }
 cmake --build "$work/pkgconfig" >>"$work/pkgconfig.log" || { cat "$work/pkgconfig.log"; fail "build (pkg-config) failed"; }
 "$emulator" "$work/pkgconfig/consumer.exe" || fail "consumer (pkg-config) exited with $?"
+
+# What pkg-config gives must be all a plain compiler driver needs, which
+# (unlike CMake) adds no GDI library of its own.
+step "consumer with pkg-config and the compiler alone, from the unpacked ZIP"
+mkdir -p "$work/plain"
+flags=$(PKG_CONFIG_LIBDIR="$unzipped/lib/pkgconfig" PKG_CONFIG_PATH="" pkg-config --cflags --libs orvane) ||
+  fail "pkg-config knows no orvane"
+echo "   $triple-gcc-posix consumer.c $flags"
+# shellcheck disable=SC2086  # the flags are words
+"$triple-gcc-posix" -o "$work/plain/consumer.exe" "$here/app/consumer.c" $flags >"$work/plain.log" 2>&1 ||
+  { cat "$work/plain.log"; fail "plain link with pkg-config failed"; }
+cp "$unzipped/bin/orvane.dll" "$work/plain/"
+"$emulator" "$work/plain/consumer.exe" || fail "consumer (compiler alone) exited with $?"
 
 # The Microsoft linker's import library, read by lld: only orvane.lib is
 # named (no -L to lib/, so liborvane.dll.a cannot stand in for it).
