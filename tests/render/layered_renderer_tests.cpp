@@ -299,7 +299,7 @@ TEST_F(LayeredRendererTest, RefusedImageChangesNothing)
     }
 }
 
-TEST_F(LayeredRendererTest, ImageWithoutDibSectionHasNoSourceDc)
+TEST_F(LayeredRendererTest, ImageWithoutDibSectionIsRefusedPerPixelAndPaintsNothing)
 {
     LayeredImage heap;
     {
@@ -312,9 +312,10 @@ TEST_F(LayeredRendererTest, ImageWithoutDibSectionHasNoSourceDc)
     ASSERT_NE(nullptr, heap.bits);
 
     auto renderer = MakeRenderer();
-    EXPECT_TRUE(renderer->SetImage(&heap, true, 0, false, 255));
-    ASSERT_EQ(1u, log_.updates.size());
-    EXPECT_EQ(nullptr, log_.updates[0].source);
+    // Per-pixel alpha takes the pixels from a DC: refused without asking the
+    // system (which under Wine accepts a null source and shows nothing new).
+    EXPECT_FALSE(renderer->SetImage(&heap, true, 0, false, 255));
+    EXPECT_TRUE(log_.updates.empty());
 
     EXPECT_TRUE(renderer->SetImage(&heap, false, 0, false, 255));
     window_.SetHook([&](UINT m, WPARAM w, LPARAM l, LRESULT* r) { return renderer->HandleMessage(r, m, w, l); });
