@@ -16,18 +16,11 @@
 
 using orvane_test::LayeredBindingSeam;
 using orvane_test::OrvaneDll;
+using orvane_test::HasWindowRegion;
 using orvane_test::TestWindow;
 using orvane_test::WindowRect;
 
 namespace {
-
-bool HasRegion(HWND window)
-{
-    HRGN region = CreateRectRgn(0, 0, 0, 0);
-    const int kind = GetWindowRgn(window, region);
-    DeleteObject(region);
-    return kind != ERROR;
-}
 
 TEST(EmptyImage, GettersOfAnImageOfNoPixels)
 {
@@ -69,7 +62,7 @@ TEST(EmptyImage, SetLayeredImageRefusesItOnBothPathsAndChangesNothing)
             EXPECT_EQ((RECT{300, 300, 360, 340}), WindowRect(window.hwnd()));
             EXPECT_EQ(0, window.Count(WM_WINDOWPOSCHANGING)) << "no refresh, no shape, no sizing";
             EXPECT_EQ(exStyle, GetWindowLongA(window.hwnd(), GWL_EXSTYLE));
-            EXPECT_FALSE(HasRegion(window.hwnd()));
+            EXPECT_FALSE(HasWindowRegion(window.hwnd()));
             CloseTalvoBitmap(&image);
         }
         window.SetHook(nullptr);

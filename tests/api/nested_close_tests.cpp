@@ -26,6 +26,7 @@
 #include "tests/support/test_window.h"
 
 using orvane_test::LayeredBindingSeam;
+using orvane_test::HasWindowRegion;
 using orvane_test::TestWindow;
 using orvane_test::ThisProgram;
 
@@ -62,14 +63,6 @@ size_t HeapBytesInUse()
         HeapUnlock(heaps[i]);
     }
     return total;
-}
-
-bool HasRegion(HWND window)
-{
-    HRGN region = CreateRectRgn(0, 0, 0, 0);
-    const int kind = GetWindowRgn(window, region);
-    DeleteObject(region);
-    return kind != ERROR;
 }
 
 HTALVOBITMAP OpenFilled(int width, int height, uint32_t pixel)
@@ -198,7 +191,7 @@ TEST_P(NestedCloseTest, LeavesTheWindowAsClosingDoesAndLeaksNothing)
     ASSERT_TRUE(closedInside_) << "the message never came";
     EXPECT_EQ(nullptr, controller_);
     EXPECT_EQ(0, GetWindowLongA(window_.hwnd(), GWL_EXSTYLE) & WS_EX_LAYERED);
-    EXPECT_FALSE(HasRegion(window_.hwnd()));
+    EXPECT_FALSE(HasWindowRegion(window_.hwnd()));
     EXPECT_FALSE(KillTimer(window_.hwnd(), kTimer)) << "a refresh is still pending";
     for (HGDIOBJ object : gdi_) EXPECT_FALSE(orvane_test::IsGdiObject(object)) << object;
 

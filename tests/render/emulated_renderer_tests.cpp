@@ -24,6 +24,7 @@ using orvane::EmulatedRenderer;
 using orvane::LayeredImage;
 using orvane::Rect;
 using orvane_test::ReceivedMessage;
+using orvane_test::HasWindowRegion;
 using orvane_test::TestWindow;
 
 namespace {
@@ -48,15 +49,6 @@ Rect WindowRectOf(HWND window)
     RECT r;
     GetWindowRect(window, &r);
     return Rect{r.left, r.top, r.right, r.bottom};
-}
-
-// Whether the window has a region of its own.
-bool HasRegion(HWND window)
-{
-    HRGN region = CreateRectRgn(0, 0, 0, 0);
-    const int kind = GetWindowRgn(window, region);
-    DeleteObject(region);
-    return kind != ERROR;
 }
 
 // A 32-bit image; pixel (x, y) = fill(x, y).
@@ -111,7 +103,7 @@ TEST_F(EmulatedRendererTest, RefusesNullAnd16BitImagesAndChangesNothing)
     EXPECT_FALSE(renderer_->SetImage(&image16, false, 0, false, 255));
     EXPECT_FALSE(renderer_->SetImage(nullptr, true, 0, false, 100));
     EXPECT_EQ(0, window_.Count(WM_WINDOWPOSCHANGING));  // no refresh, no region, no sizing
-    EXPECT_FALSE(HasRegion(window_.hwnd()));
+    EXPECT_FALSE(HasWindowRegion(window_.hwnd()));
     EXPECT_FALSE(renderer_->compositor.hasImage);
     EXPECT_FALSE(renderer_->needsBlend);
 
@@ -150,7 +142,7 @@ TEST_F(EmulatedRendererTest, FirstImageRefreshesBeforeTheRegionThenSizesTheWindo
     EXPECT_EQ(expected, WindowRectOf(window_.hwnd()));
     EXPECT_EQ(expected, renderer_->capturedRect);
     EXPECT_EQ(100, renderer_->background.width);
-    EXPECT_TRUE(HasRegion(window_.hwnd()));
+    EXPECT_TRUE(HasWindowRegion(window_.hwnd()));
     EXPECT_TRUE(renderer_->needsBlend);
 
     // A capture exists now: the next image goes without a refresh.
@@ -356,11 +348,11 @@ TEST_F(EmulatedRendererTest, DestructionTakesRegionTimerAndCapturesButNotTheImag
     const HBITMAP spare = renderer_->spare.bitmap;
     ASSERT_NE(nullptr, background);
     ASSERT_NE(nullptr, spare);
-    ASSERT_TRUE(HasRegion(window_.hwnd()));
+    ASSERT_TRUE(HasWindowRegion(window_.hwnd()));
     SetWindowPos(window_.hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 
     DestroyRenderer();  // the refresh timer is still pending
-    EXPECT_FALSE(HasRegion(window_.hwnd()));
+    EXPECT_FALSE(HasWindowRegion(window_.hwnd()));
     EXPECT_FALSE(TakeTimer());
     EXPECT_FALSE(orvane_test::IsGdiObject(background));
     EXPECT_FALSE(orvane_test::IsGdiObject(spare));

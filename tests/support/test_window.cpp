@@ -92,4 +92,12 @@ RECT WindowRect(HWND window)
     return rect;
 }
 
+bool HasWindowRegion(HWND window)
+{
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    const int kind = GetWindowRgn(window, region);
+    DeleteObject(region);
+    return kind != ERROR;
+}
+
 }  // namespace orvane_test

@@ -76,4 +76,7 @@ private:
 // The window's outer rectangle (GetWindowRect), screen coordinates.
 RECT WindowRect(HWND window);
 
+// Whether the window has a region of its own (GetWindowRgn).
+bool HasWindowRegion(HWND window);
+
 }  // namespace orvane_test
