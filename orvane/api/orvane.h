@@ -11,6 +11,9 @@
  * premultiplied colour when shown with per-pixel alpha), draws into it through
  * its device context or its pixel rows, and closes it when no window shows it
  * any more. Every function uses the WINAPI calling convention.
+ *
+ * Errors: a function that fails sets the thread's last error (GetLastError)
+ * to a system error code that says why; success does not clear it.
  */
 #ifndef ORVANE_ORVANE_H
 #define ORVANE_ORVANE_H
@@ -57,6 +60,35 @@ BOOL WINAPI UpdateTalvoWindow(HTALVOWINDOW window, UINT message, WPARAM wParam, 
  * changes to the pixels. */
 BOOL WINAPI SetLayeredImage(HTALVOWINDOW window, HTALVOBITMAP image, BOOL perPixelAlpha,
                             COLORREF colourKey, BOOL useColourKey, BYTE alpha);
+
+/* ---- Choosing the path ------------------------------------------------- */
+
+/* Which path serves a window: the system composes a layered window, or the
+ * library emulates the effect on an ordinary one. */
+#define TALVO_PATH_NONE     0  /* no renderer yet (none could be made) */
+#define TALVO_PATH_LAYERED  1
+#define TALVO_PATH_EMULATED 2
+
+/* Sets the path `window` prefers: TALVO_PATH_LAYERED (the default; emulated
+ * where the system offers no layered windows or has refused them for this
+ * window) or TALVO_PATH_EMULATED. With an image shown it takes effect at once:
+ * the image is shown again, with the same options, on the path that now
+ * serves; otherwise at the next SetLayeredImage. Asking for the layered path
+ * again lets the controller try it again after a refusal. 1 when set (and
+ * shown again where needed); 0 for a null window or another value (nothing
+ * changes), or when the image could not be shown again (the preference holds).
+ * Failures set the last error. */
+BOOL WINAPI SetTalvoWindowPreferredPath(HTALVOWINDOW window, DWORD path);
+
+/* The path that serves `window` now: TALVO_PATH_LAYERED, TALVO_PATH_EMULATED,
+ * or TALVO_PATH_NONE (also for a null window, with ERROR_INVALID_PARAMETER). */
+DWORD WINAPI GetTalvoWindowPath(HTALVOWINDOW window);
+
+/* fitToImage 1 (the default): each image sizes the window to itself. 0: the
+ * window keeps its size (a framed window, say) and shows the image from its
+ * top-left corner. From the next SetLayeredImage on; the low byte counts.
+ * 1 when set, 0 for a null window (ERROR_INVALID_PARAMETER). */
+BOOL WINAPI SetTalvoWindowFitToImage(HTALVOWINDOW window, BOOL fitToImage);
 
 /* ---- Images ------------------------------------------------------------ */
 

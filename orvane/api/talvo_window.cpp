@@ -46,9 +46,19 @@ bool TalvoWindow::Attach(HWND window, UINT timerId)
     return true;
 }
 
+int32_t TalvoWindow::WantedKind() const
+{
+    return preferLayered && api.available && !layeredRefused ? kLayeredRenderer : kEmulatedRenderer;
+}
+
+int32_t TalvoWindow::ServingKind() const
+{
+    return renderer ? rendererKind : -1;
+}
+
 WindowRenderer* TalvoWindow::EnsureRenderer()
 {
-    const int32_t wanted = preferLayered && api.available ? kLayeredRenderer : kEmulatedRenderer;
+    const int32_t wanted = WantedKind();
     if (renderer && rendererKind == wanted) return renderer;
 
     // Null while one renderer goes and the next is made: the messages both
@@ -83,10 +93,55 @@ bool TalvoWindow::SetImage(LayeredImage* image, bool perPixelAlpha, COLORREF col
                            bool useColourKey, BYTE alpha)
 {
     // An image without pixels would shrink the window to nothing.
-    if (!image || image->width == 0 || image->height == 0) return false;
-    WindowRenderer* current = EnsureRenderer();
-    if (!current) return false;
-    return current->SetImage(image, perPixelAlpha, colourKey, useColourKey, alpha);
+    if (!image || image->bitsPerPixel != 32 || image->width <= 0 || image->height <= 0) {
+        failure = ERROR_INVALID_PARAMETER;
+        return false;
+    }
+    return Show(Shown{image, perPixelAlpha, colourKey, useColourKey, alpha});
+}
+
+bool TalvoWindow::Show(const Shown& shown)
+{
+    if (ShowOn(EnsureRenderer(), shown)) return true;
+    if (!renderer || rendererKind != kLayeredRenderer) return false;
+    // The system offers layered windows but refused this one (a remote
+    // session, some drivers and window managers do): emulate from now on.
+    layeredRefused = true;
+    return ShowOn(EnsureRenderer(), shown);
+}
+
+bool TalvoWindow::ShowOn(WindowRenderer* current, const Shown& shown)
+{
+    shown_.image = nullptr;
+    if (!current) {
+        failure = ERROR_NOT_ENOUGH_MEMORY;
+        return false;
+    }
+    if (!current->SetImage(shown.image, shown.perPixelAlpha, shown.colourKey, shown.useColourKey,
+                           shown.alpha)) {
+        // The image was checked: the emulated renderer refuses only when the
+        // shape cannot be built for want of memory.
+        failure = ERROR_NOT_ENOUGH_MEMORY;
+        return false;
+    }
+    shown_ = shown;
+    return true;
+}
+
+bool TalvoWindow::SetPreferLayered(bool prefer)
+{
+    preferLayered = prefer;
+    // Asked for again, the layered path gets another try.
+    if (prefer) layeredRefused = false;
+    if (!shown_.image || ServingKind() == WantedKind()) return true;
+    const Shown again = shown_;
+    return Show(again);
+}
+
+void TalvoWindow::SetFitToImage(bool fit)
+{
+    fitToImage = fit;
+    if (renderer) renderer->fitToImage = fit;
 }
 
 }  // namespace orvane

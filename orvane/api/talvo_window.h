@@ -57,11 +57,24 @@ public:
     // *result is left alone. Never creates a renderer.
     void HandleMessage(bool* handled, LRESULT* result, UINT message, WPARAM wParam, LPARAM lParam);
 
-    // Passes the image on to the renderer (creating it if needed). False
-    // without a renderer or when the renderer refuses the image; false,
-    // changing nothing, for a null image or one with no pixels (width or height 0).
+    // Passes the image on to the renderer (creating it if needed). When the
+    // system refuses the layered call, moves the window to the emulated
+    // renderer and shows the image there instead. False, with `failure` set,
+    // for an image without pixels or not of 32 bits (nothing changes),
+    // without a renderer, or when the renderer refuses the image.
     bool SetImage(LayeredImage* image, bool perPixelAlpha, COLORREF colourKey, bool useColourKey,
                   BYTE alpha);
+
+    // Records the preference. With an image shown and another kind of
+    // renderer now wanted, switches renderers and shows the image again;
+    // false, with `failure` set, when that fails.
+    bool SetPreferLayered(bool prefer);
+
+    // Records the option and hands it to the current renderer.
+    void SetFitToImage(bool fit);
+
+    // The kind of renderer that serves now, or -1 without one.
+    int32_t ServingKind() const;
 
     HWND window = nullptr;              // the application's window; not owned
     UINT timerId = 0;                   // handed to every renderer
@@ -70,9 +83,25 @@ public:
     bool preferLayered = true;
     bool fitToImage = true;             // copied into every renderer
     int32_t rendererKind = kLayeredRenderer;  // meaningful while `renderer` is not null
+    bool layeredRefused = false;  // the system refused a layered call for this window
+    DWORD failure = 0;            // system error code: why the last call above failed
 
 private:
+    // The image and options last shown, to show again on another renderer.
+    struct Shown {
+        LayeredImage* image;
+        bool perPixelAlpha;
+        COLORREF colourKey;
+        bool useColourKey;
+        BYTE alpha;
+    };
+
     WindowRenderer* CreateRenderer(int32_t kind);
+    int32_t WantedKind() const;
+    bool Show(const Shown& shown);
+    bool ShowOn(WindowRenderer* current, const Shown& shown);
+
+    Shown shown_ = {};  // image null while nothing is shown
 
     int32_t depth_ = 0;             // calls into the controller now running
     bool closeRequested_ = false;

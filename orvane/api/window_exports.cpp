@@ -1,10 +1,13 @@
 // The window family of exports: thin wrappers over TalvoWindow.
 #include <new>
 
+#include "orvane/api/export_result.h"
 #include "orvane/api/orvane.h"
 #include "orvane/api/talvo_window.h"
 
+using orvane::Failed;
 using orvane::LayeredImage;
+using orvane::LowByteSet;
 using orvane::TalvoWindow;
 
 namespace {
@@ -14,12 +17,6 @@ TalvoWindow* FromHandle(HTALVOWINDOW handle)
     return reinterpret_cast<TalvoWindow*>(handle);
 }
 
-// Boolean parameters arrive in 32-bit slots of which only the low byte counts.
-bool LowByteSet(BOOL value)
-{
-    return (static_cast<unsigned>(value) & 0xFFu) != 0;
-}
-
 }  // namespace
 
 extern "C" {
@@ -27,14 +24,17 @@ extern "C" {
 HTALVOWINDOW WINAPI OpenTalvoWindow(HWND window, UINT timerId)
 {
     TalvoWindow* controller = new (std::nothrow) TalvoWindow;
-    if (!controller) return nullptr;
+    if (!controller) return Failed(ERROR_NOT_ENOUGH_MEMORY, HTALVOWINDOW{nullptr});
     controller->Attach(window, timerId);
     return reinterpret_cast<HTALVOWINDOW>(controller);
 }
 
 void WINAPI CloseTalvoWindow(HTALVOWINDOW* variable)
 {
-    if (!variable) return;
+    if (!variable) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return;
+    }
     TalvoWindow* controller = FromHandle(*variable);
     // Null first: what closing sends to the window reaches no controller.
     *variable = nullptr;
@@ -46,7 +46,7 @@ BOOL WINAPI UpdateTalvoWindow(HTALVOWINDOW handle, UINT message, WPARAM wParam, 
 {
     // The renderer writes its answer through `result`; without one to write
     // to, the message is simply not handled.
-    if (!result) return FALSE;
+    if (!result) return Failed(ERROR_INVALID_PARAMETER, FALSE);
     *result = 0;
     bool handled = false;
     if (TalvoWindow* controller = FromHandle(handle)) {
@@ -60,12 +60,55 @@ BOOL WINAPI SetLayeredImage(HTALVOWINDOW handle, HTALVOBITMAP image, BOOL perPix
                             COLORREF colourKey, BOOL useColourKey, BYTE alpha)
 {
     TalvoWindow* controller = FromHandle(handle);
-    if (!controller || !image) return FALSE;
-    TalvoWindow::Call call(controller);
-    const bool shown = controller->SetImage(reinterpret_cast<LayeredImage*>(image),
-                                            LowByteSet(perPixelAlpha), colourKey,
-                                            LowByteSet(useColourKey), alpha);
-    return shown ? TRUE : FALSE;
+    if (!controller || !image) return Failed(ERROR_INVALID_PARAMETER, FALSE);
+    bool shown;
+    DWORD failure;
+    {
+        // A close requested meanwhile is carried out at the end of this
+        // scope, before the last error is set.
+        TalvoWindow::Call call(controller);
+        shown = controller->SetImage(reinterpret_cast<LayeredImage*>(image), LowByteSet(perPixelAlpha),
+                                     colourKey, LowByteSet(useColourKey), alpha);
+        failure = controller->failure;
+    }
+    return shown ? TRUE : Failed(failure, FALSE);
+}
+
+BOOL WINAPI SetTalvoWindowPreferredPath(HTALVOWINDOW handle, DWORD path)
+{
+    TalvoWindow* controller = FromHandle(handle);
+    if (!controller || (path != TALVO_PATH_LAYERED && path != TALVO_PATH_EMULATED))
+        return Failed(ERROR_INVALID_PARAMETER, FALSE);
+    bool set;
+    DWORD failure;
+    {
+        TalvoWindow::Call call(controller);
+        set = controller->SetPreferLayered(path == TALVO_PATH_LAYERED);
+        failure = controller->failure;
+    }
+    return set ? TRUE : Failed(failure, FALSE);
+}
+
+DWORD WINAPI GetTalvoWindowPath(HTALVOWINDOW handle)
+{
+    const TalvoWindow* controller = FromHandle(handle);
+    if (!controller) return Failed(ERROR_INVALID_PARAMETER, DWORD{TALVO_PATH_NONE});
+    switch (controller->ServingKind()) {
+    case orvane::kLayeredRenderer:
+        return TALVO_PATH_LAYERED;
+    case orvane::kEmulatedRenderer:
+        return TALVO_PATH_EMULATED;
+    default:
+        return TALVO_PATH_NONE;
+    }
+}
+
+BOOL WINAPI SetTalvoWindowFitToImage(HTALVOWINDOW handle, BOOL fitToImage)
+{
+    TalvoWindow* controller = FromHandle(handle);
+    if (!controller) return Failed(ERROR_INVALID_PARAMETER, FALSE);
+    controller->SetFitToImage(LowByteSet(fitToImage));
+    return TRUE;
 }
 
 }  // extern "C"

@@ -1,9 +1,11 @@
 // The image family of exports: thin wrappers over LayeredImage.
 #include <new>
 
+#include "orvane/api/export_result.h"
 #include "orvane/api/orvane.h"
 #include "orvane/image/layered_image.h"
 
+using orvane::Failed;
 using orvane::LayeredImage;
 
 namespace {
@@ -20,64 +22,78 @@ extern "C" {
 HTALVOBITMAP WINAPI OpenTalvoBitmap(int width, int height)
 {
     LayeredImage* image = new (std::nothrow) LayeredImage;
-    if (!image) return nullptr;
+    if (!image) return Failed(ERROR_NOT_ENOUGH_MEMORY, HTALVOBITMAP{nullptr});
     image->Create(nullptr, 32, width, height);
-    return reinterpret_cast<HTALVOBITMAP>(image);
+    auto* handle = reinterpret_cast<HTALVOBITMAP>(image);
+    // A size too large to hold and memory that ran out both leave it empty.
+    if (!image->info) return Failed(ERROR_NOT_ENOUGH_MEMORY, handle);
+    return handle;
 }
 
 void WINAPI CloseTalvoBitmap(HTALVOBITMAP* variable)
 {
-    if (!variable) return;
+    if (!variable) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return;
+    }
     delete FromHandle(*variable);
     *variable = nullptr;
 }
 
+// Getters: a null image is an unusable argument; a property the image does
+// not have (no bitmap, no pixels) is not found.
+
 HBITMAP WINAPI GetLayeredImageBitmapHandle(HTALVOBITMAP handle)
 {
     const LayeredImage* image = FromHandle(handle);
-    return image ? image->bitmap : nullptr;
+    if (!image) return Failed(ERROR_INVALID_PARAMETER, HBITMAP{nullptr});
+    return image->bitmap ? image->bitmap : Failed(ERROR_NOT_FOUND, HBITMAP{nullptr});
 }
 
 HDC WINAPI GetLayeredImageDeviceContextHandle(HTALVOBITMAP handle)
 {
     const LayeredImage* image = FromHandle(handle);
-    return image && image->bitmap ? image->dc : nullptr;
+    if (!image) return Failed(ERROR_INVALID_PARAMETER, HDC{nullptr});
+    return image->bitmap ? image->dc : Failed(ERROR_NOT_FOUND, HDC{nullptr});
 }
 
 BITMAPINFO* WINAPI GetLayeredImageBitmapInfo(HTALVOBITMAP handle)
 {
     const LayeredImage* image = FromHandle(handle);
-    return image ? image->info : nullptr;
+    if (!image) return Failed(ERROR_INVALID_PARAMETER, static_cast<BITMAPINFO*>(nullptr));
+    return image->info ? image->info : Failed(ERROR_NOT_FOUND, static_cast<BITMAPINFO*>(nullptr));
 }
 
 void* WINAPI GetLayeredImageBits(HTALVOBITMAP handle)
 {
     const LayeredImage* image = FromHandle(handle);
-    return image ? image->bits : nullptr;
+    if (!image) return Failed(ERROR_INVALID_PARAMETER, static_cast<void*>(nullptr));
+    return image->bits ? image->bits : Failed(ERROR_NOT_FOUND, static_cast<void*>(nullptr));
 }
 
 int WINAPI GetLayeredImageWidth(HTALVOBITMAP handle)
 {
     const LayeredImage* image = FromHandle(handle);
-    return image ? image->width : 0;
+    return image ? image->width : Failed(ERROR_INVALID_PARAMETER, 0);
 }
 
 int WINAPI GetLayeredImageHeight(HTALVOBITMAP handle)
 {
     const LayeredImage* image = FromHandle(handle);
-    return image ? image->height : 0;
+    return image ? image->height : Failed(ERROR_INVALID_PARAMETER, 0);
 }
 
 int WINAPI GetLayeredImageStride(HTALVOBITMAP handle)
 {
     const LayeredImage* image = FromHandle(handle);
-    return image ? image->stride : 0;
+    return image ? image->stride : Failed(ERROR_INVALID_PARAMETER, 0);
 }
 
 void* WINAPI GetLayeredImageScanLine(HTALVOBITMAP handle, int row)
 {
     const LayeredImage* image = FromHandle(handle);
-    if (!image || !image->scanLines || row < 0 || row >= image->height) return nullptr;
+    if (!image || !image->scanLines || row < 0 || row >= image->height)
+        return Failed(ERROR_INVALID_PARAMETER, static_cast<void*>(nullptr));
     return image->scanLines[row];
 }
 

@@ -99,7 +99,7 @@ protected:
     HTALVOBITMAP small_ = nullptr;
 };
 
-TEST_F(WindowExportsTest, DllExportsExactlyTheFourteenPlainNames)
+TEST_F(WindowExportsTest, DllExportsTheFourteenPlainNamesAndTheAdditions)
 {
     const std::set<std::string> expected = {
         "OpenTalvoWindow",      "CloseTalvoWindow",      "UpdateTalvoWindow",
@@ -107,10 +107,12 @@ TEST_F(WindowExportsTest, DllExportsExactlyTheFourteenPlainNames)
         "GetLayeredImageBitmapHandle", "GetLayeredImageDeviceContextHandle",
         "GetLayeredImageBitmapInfo",   "GetLayeredImageBits", "GetLayeredImageWidth",
         "GetLayeredImageHeight", "GetLayeredImageStride", "GetLayeredImageScanLine",
+        // Additions
+        "SetTalvoWindowPreferredPath", "GetTalvoWindowPath", "SetTalvoWindowFitToImage",
     };
     const std::vector<std::string> names = ExportedNames(OrvaneDll());
     EXPECT_EQ(expected, std::set<std::string>(names.begin(), names.end()));
-    EXPECT_EQ(14u, names.size());
+    EXPECT_EQ(expected.size(), names.size());
     for (const std::string& name : expected) EXPECT_NE(nullptr, GetProcAddress(OrvaneDll(), name.c_str())) << name;
 }
 

@@ -19,6 +19,9 @@ struct orvane_exports {
     int (WINAPI *height)(HTALVOBITMAP);
     int (WINAPI *stride)(HTALVOBITMAP);
     void *(WINAPI *scanLine)(HTALVOBITMAP, int);
+    BOOL (WINAPI *setPreferredPath)(HTALVOWINDOW, DWORD);
+    DWORD (WINAPI *getPath)(HTALVOWINDOW);
+    BOOL (WINAPI *setFitToImage)(HTALVOWINDOW, BOOL);
 };
 
 extern const struct orvane_exports orvane_header_exports;
@@ -36,5 +39,22 @@ const struct orvane_exports orvane_header_exports = {
     GetLayeredImageWidth,
     GetLayeredImageHeight,
     GetLayeredImageStride,
-    GetLayeredImageScanLine
+    GetLayeredImageScanLine,
+    SetTalvoWindowPreferredPath,
+    GetTalvoWindowPath,
+    SetTalvoWindowFitToImage
 };
+
+/* The path constants are plain integer constants, usable in switch labels. */
+extern int orvane_header_path_is_known(DWORD path);
+int orvane_header_path_is_known(DWORD path)
+{
+    switch (path) {
+    case TALVO_PATH_NONE:
+    case TALVO_PATH_LAYERED:
+    case TALVO_PATH_EMULATED:
+        return 1;
+    default:
+        return 0;
+    }
+}
