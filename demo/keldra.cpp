@@ -1,6 +1,8 @@
 // keldra: the smallest complete client of orvane. A borderless 100 x 100
 // window at the top-left corner of the screen shows a drawn image with white
 // see-through and the rest at constant alpha 100; the left mouse button drags it.
+// "keldra /emulated" shows it on the emulated path, as on a system without
+// layered windows.
 #include <windows.h>
 
 #include "orvane/api/orvane.h"
@@ -10,6 +12,7 @@ namespace {
 // The program's whole state, shared by WinMain and the window procedure.
 HTALVOWINDOW controller = nullptr;
 HTALVOBITMAP image = nullptr;
+bool emulated = false;  // from the command line
 int anchorX = 0;
 int anchorY = 0;
 
@@ -23,6 +26,7 @@ int HighY(LPARAM lParam) { return static_cast<short>(HIWORD(lParam)); }
 void Create(HWND hwnd)
 {
     controller = OpenTalvoWindow(hwnd, kTimerId);
+    if (emulated) SetTalvoWindowPreferredPath(controller, TALVO_PATH_EMULATED);
     image = OpenTalvoBitmap(100, 100);
     HDC dc = GetLayeredImageDeviceContextHandle(image);
     // A fresh memory DC holds the black pen and the white brush: a white
@@ -78,10 +82,23 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
+// True when the command line is the one switch, /emulated or -emulated.
+bool AsksForEmulated(const char* commandLine)
+{
+    while (*commandLine == ' ' || *commandLine == '\t') ++commandLine;
+    if (*commandLine != '/' && *commandLine != '-') return false;
+    char word[10] = {};
+    int length = 0;
+    for (++commandLine; *commandLine && *commandLine != ' ' && *commandLine != '\t'; ++commandLine)
+        if (length < 9) word[length++] = *commandLine;
+    return lstrcmpiA(word, "emulated") == 0;
+}
+
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
 {
+    emulated = AsksForEmulated(commandLine);
     WNDCLASSA windowClass = {};
     windowClass.style = CS_HREDRAW | CS_VREDRAW;
     windowClass.lpfnWndProc = WindowProc;

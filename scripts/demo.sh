@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Builds keldra for i686 Windows and runs it under Wine.
+# Builds keldra for i686 Windows and runs it under Wine twice: on the layered
+# path, then with /emulated on the emulated path.
 #  - With DISPLAY set: keldra's window appears there (drag it with the left
-#    button) and the script waits until it is closed.
+#    button) and the script waits until it is closed, then shows the next.
 #  - Without: keldra runs on an X server of the script's own, with a compositor
-#    over a coloured desktop; the script saves a screenshot, closes the window
-#    with WM_CLOSE and prints keldra's exit code.
-# Exits with keldra's exit code (as the shell sees it: -1 shows as 255).
+#    over a coloured desktop; the script saves a screenshot of each run
+#    (keldra.png, keldra-emulated.png), closes the window with WM_CLOSE and
+#    prints keldra's exit code.
+# Exits with the first non-zero exit code of keldra (as the shell sees it:
+# -1 shows as 255), else 0.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ORVANE_BUILD_DIR:-$root/build}"
@@ -19,13 +22,17 @@ cmake -S "$root" -B "$build/win32" -DCMAKE_BUILD_TYPE=Release \
 keldra="$build/win32/demo/keldra.exe"
 source "$root/scripts/xwine.sh"
 
+status=0
 if [ -n "${DISPLAY:-}" ]; then
   xwine_prefix "$build/win32/wineprefix"
-  echo "keldra runs on $DISPLAY; close its window (or press Ctrl+C) to end"
-  wine "$keldra"
-  code=$?
-  echo "keldra exited with code $code"
-  exit $code
+  for switch in "" /emulated; do
+    echo "keldra $switch runs on $DISPLAY; close its window (or press Ctrl+C) to go on"
+    wine "$keldra" $switch
+    code=$?
+    echo "keldra $switch exited with code $code"
+    [ $status -eq 0 ] && status=$code
+  done
+  exit $status
 fi
 
 xwine_start "$build/win32/wineprefix" || exit 1
@@ -39,24 +46,32 @@ desktop_pid=$!
 timeout 10 xdotool search --sync --onlyvisible --class display >/dev/null
 xwine_start_compositor
 
-wine "$keldra" &
-keldra_pid=$!
-if ! timeout 20 xdotool search --sync --onlyvisible --name '^TalvoWindow$' >/dev/null; then
-  echo "keldra's window did not appear" >&2
-fi
-sleep 1  # first paint, then the compositor's
+# run_keldra <screenshot> [switch]
+run_keldra() {
+  local screenshot="$1" code
+  shift
+  wine "$keldra" "$@" &
+  local keldra_pid=$!
+  if ! timeout 20 xdotool search --sync --onlyvisible --name '^TalvoWindow$' >/dev/null; then
+    echo "keldra's window did not appear" >&2
+  fi
+  sleep 1  # first paint, then the compositor's
+  import -window root -crop 160x160+0+0 +repage "$screenshot"
+  echo "screenshot of keldra${*:+ $*}: $screenshot"
+  # Wine's taskkill without /f posts WM_CLOSE to the program's top-level windows.
+  wine taskkill /im keldra.exe >/dev/null 2>&1
+  wait "$keldra_pid"
+  code=$?
+  echo "keldra${*:+ $*} exited with code $code"
+  [ $status -eq 0 ] && status=$code
+  # Until its window is gone from the screen, it would show in the next picture.
+  timeout 10 bash -c "while xdotool search --onlyvisible --name '^TalvoWindow\$' >/dev/null; do sleep 0.1; done"
+}
 
-screenshot="$build/keldra.png"
-import -window root -crop 160x160+0+0 +repage "$screenshot"
-echo "screenshot: $screenshot"
-
-# Wine's taskkill without /f posts WM_CLOSE to the program's top-level windows.
-wine taskkill /im keldra.exe >/dev/null 2>&1
-wait "$keldra_pid"
-code=$?
-echo "keldra exited with code $code"
+run_keldra "$build/keldra.png"
+run_keldra "$build/keldra-emulated.png" /emulated
 
 kill "$desktop_pid" 2>/dev/null
 wait "$desktop_pid" 2>/dev/null
 xwine_stop
-exit $code
+exit $status

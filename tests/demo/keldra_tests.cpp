@@ -50,12 +50,14 @@ RECT RectSoon(HWND window, const RECT& expected)
 
 class KeldraTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { Start("keldra.exe"); }
+
+    void Start(const char* commandLine)
     {
         STARTUPINFOA startup = {};
         startup.cb = sizeof startup;
-        char command[] = "keldra.exe";
-        ASSERT_TRUE(CreateProcessA(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+        std::string command = commandLine;
+        ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                                    &startup, &process_))
             << "cannot start keldra.exe, error " << GetLastError();
         for (int i = 0; i < 200 && !window_; ++i) {
@@ -69,6 +71,8 @@ protected:
     void TearDown() override
     {
         if (!process_.hProcess) return;
+        if (window_ && IsWindow(window_) && PostMessageA(window_, WM_CLOSE, 0, 0))
+            WaitForSingleObject(process_.hProcess, 5000);
         if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(process_.hProcess, 99);
         CloseHandle(process_.hThread);
         CloseHandle(process_.hProcess);
@@ -141,3 +145,34 @@ TEST_F(KeldraTest, ShowsItsWindowDragsItAndExitsWithZero)
 }
 
 }  // namespace
+
+// Started with the switch: the emulated path, so never layered, cut to the
+// image's shape (white see-through), and it still drags and closes.
+class KeldraEmulatedTest : public KeldraTest {
+protected:
+    void SetUp() override { Start("keldra.exe /emulated"); }
+};
+
+TEST_F(KeldraEmulatedTest, IsCutToShapeWithoutBeingLayeredAndDrags)
+{
+    EXPECT_EQ((RECT{0, 0, 100, 100}), orvane_test::WindowRect(window_));
+    EXPECT_EQ(0, GetWindowLongA(window_, GWL_EXSTYLE) & WS_EX_LAYERED);
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    ASSERT_NE(ERROR, GetWindowRgn(window_, region));
+    EXPECT_FALSE(PtInRegion(region, 25, 25)) << "the white square";
+    EXPECT_TRUE(PtInRegion(region, 0, 0)) << "its black outline";
+    EXPECT_TRUE(PtInRegion(region, 75, 75)) << "the grey square";
+    DeleteObject(region);
+
+    SendMouse(0, 75, 75);
+    SendMouse(MOUSEEVENTF_LEFTDOWN, 75, 75);
+    SendMouse(0, 125, 95);
+    SendMouse(MOUSEEVENTF_LEFTUP, 125, 95);
+    EXPECT_EQ((RECT{50, 20, 150, 120}), RectSoon(window_, {50, 20, 150, 120}));
+
+    ASSERT_TRUE(PostMessageA(window_, WM_CLOSE, 0, 0));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process_.hProcess, 5000));
+    DWORD exitCode = 99;
+    GetExitCodeProcess(process_.hProcess, &exitCode);
+    EXPECT_EQ(0u, exitCode);
+}
