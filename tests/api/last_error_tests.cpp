@@ -11,17 +11,16 @@
 #include <functional>
 
 #include "orvane/api/orvane.h"
-#include "tests/support/import_patch.h"
-#include "tests/support/window_client.h"
+#include "tests/support/import_hook.h"
+#include "tests/support/test_window.h"
 
-using orvane_test::ClientWindow;
-using orvane_test::ImportPatch;
+using orvane_test::ImportSlot;
+using orvane_test::OrvaneDll;
+using orvane_test::TestWindow;
 
 namespace {
 
 constexpr DWORD kSentinel = 0x2A2A2A2A;
-
-HMODULE Dll() { return GetModuleHandleA("orvane.dll"); }
 
 // orvane.dll's own allocations, refused while a NoMemory lives: its nothrow
 // new and its buffers all come from msvcrt's malloc and calloc.
@@ -31,15 +30,15 @@ void* __cdecl RefuseCalloc(size_t, size_t) { return nullptr; }
 class NoMemory {
 public:
     NoMemory()
-        : malloc_(Dll(), "msvcrt.dll", "malloc", reinterpret_cast<void*>(&RefuseMalloc)),
-          calloc_(Dll(), "msvcrt.dll", "calloc", reinterpret_cast<void*>(&RefuseCalloc))
+        : malloc_(OrvaneDll(), "msvcrt.dll", "malloc", reinterpret_cast<void*>(&RefuseMalloc)),
+          calloc_(OrvaneDll(), "msvcrt.dll", "calloc", reinterpret_cast<void*>(&RefuseCalloc))
     {
     }
     bool applied() const { return malloc_.applied() && calloc_.applied(); }
 
 private:
-    ImportPatch malloc_;
-    ImportPatch calloc_;
+    ImportSlot malloc_;
+    ImportSlot calloc_;
 };
 
 template <typename T>
@@ -72,7 +71,7 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_NE(nullptr, Dll());
+        ASSERT_NE(nullptr, OrvaneDll());
         ASSERT_NE(nullptr, controller_);
         ASSERT_NE(nullptr, image_);
         ASSERT_NE(nullptr, empty_);
@@ -80,7 +79,7 @@ protected:
         ASSERT_EQ(nullptr, GetLayeredImageBits(tooLarge_));
     }
 
-    ClientWindow window_;
+    TestWindow window_;
     HTALVOWINDOW controller_ = nullptr;
     HTALVOBITMAP image_ = nullptr;
     HTALVOBITMAP empty_ = nullptr;     // 0 x 0

@@ -13,19 +13,21 @@
 
 #include "orvane/api/orvane.h"
 #include "tests/api/path_test_support.h"
-#include "tests/support/emulated_screen.h"
-#include "tests/support/emulated_window.h"
-#include "tests/support/import_patch.h"
-#include "tests/support/win_test_support.h"
+#include "tests/support/import_hook.h"
+#include "tests/support/message_pump.h"
+#include "tests/support/screen.h"
+#include "tests/support/test_window.h"
+#include "tests/support/window_thread.h"
 
-using orvane_test::BackdropThread;
 using orvane_test::FreeGdiHandles;
-using orvane_test::HookedWindow;
-using orvane_test::ImportPatch;
+using orvane_test::ImportHook;
+using orvane_test::OrvaneDll;
 using orvane_test::PatternPixel;
 using orvane_test::ScreenShowsImage;
 using orvane_test::ShownOptions;
+using orvane_test::TestWindow;
 using orvane_test::WindowRect;
+using orvane_test::WindowThread;
 
 namespace {
 
@@ -51,13 +53,15 @@ class PathChoiceTest : public ::testing::Test {
 protected:
     PathChoiceTest() : pattern_(backdrop_.AddPattern({0, 0, 640, 480}, 0))
     {
-        window_.SetHook(&Forward, this);
+        window_.SetHook([this](UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+            return Forward(message, wParam, lParam, result);
+        });
     }
 
     ~PathChoiceTest() override
     {
+        window_.SetHook(nullptr);
         CloseTalvoWindow(&controller_);
-        window_.SetHook(nullptr, nullptr);
         for (HTALVOBITMAP& image : images_) CloseTalvoBitmap(&image);
     }
 
@@ -93,25 +97,24 @@ protected:
     // path's refresh moves the window away and back and relies on a window
     // system that has repainted what it uncovered by then; under Wine that
     // takes a moment, which the test waits for while the window is away.
-    static bool Forward(void* context, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+    bool Forward(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
     {
-        auto* test = static_cast<PathChoiceTest*>(context);
-        const bool handled = UpdateTalvoWindow(test->controller_, message, wParam, lParam, result) != 0;
+        const bool handled = UpdateTalvoWindow(controller_, message, wParam, lParam, result) != 0;
         if (message == WM_WINDOWPOSCHANGED) {
             const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
             if (pos->x == -9999 && pos->y == -9999) {
-                if (test->waitWhileAway_ && IsWindowVisible(test->window_.hwnd()))
-                    orvane_test::WaitUntilScreenShows(test->shownAt_, &Pattern);
+                if (waitWhileAway_ && IsWindowVisible(window_.hwnd()))
+                    orvane_test::WaitUntilScreenShows(shownAt_, &Pattern);
             } else {
-                test->shownAt_ = WindowRect(test->window_.hwnd());
+                shownAt_ = WindowRect(window_.hwnd());
             }
         }
         return handled;
     }
 
-    BackdropThread backdrop_;
+    WindowThread backdrop_;
     HWND pattern_;
-    HookedWindow window_{RECT{120, 100, 184, 124}};
+    TestWindow window_{RECT{120, 100, 184, 124}, WS_POPUP};
     HTALVOWINDOW controller_ = nullptr;
     std::vector<HTALVOBITMAP> images_;
     RECT shownAt_ = WindowRect(window_.hwnd());
@@ -162,9 +165,9 @@ TEST_F(PathChoiceTest, SwitchingWithAnImageShownShowsItAgainOnTheOtherPath)
             EXPECT_TRUE(ScreenShows(image, option.options));
         }
         // The same path again changes nothing.
-        const size_t messages = window_.messages.size();
+        const size_t messages = window_.messages().size();
         ASSERT_TRUE(SetTalvoWindowPreferredPath(controller_, TALVO_PATH_LAYERED));
-        EXPECT_EQ(messages, window_.messages.size());
+        EXPECT_EQ(messages, window_.messages().size());
     }
 }
 
@@ -194,7 +197,7 @@ TEST_F(PathChoiceTest, SwitchingToLayeredCancelsAPendingRefresh)
     // A new place in the z-order sets the emulated path's refresh timer.
     SetWindowPos(window_.hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     ASSERT_TRUE(SetTalvoWindowPreferredPath(controller_, TALVO_PATH_LAYERED));
-    window_.messages.clear();
+    window_.ClearMessages();
     orvane_test::PumpMessages(100);
     EXPECT_EQ(0, window_.Count(WM_TIMER, kTimer));
     EXPECT_TRUE(ScreenShows(image, kOptions[1].options));
@@ -278,8 +281,8 @@ TEST_F(PathChoiceTest, ARefusedLayeredCallMovesTheWindowToTheEmulatedPathOnce)
         refusedName = c.refused;
         refusals = 0;
         {
-            ImportPatch patch(GetModuleHandleA("orvane.dll"), "KERNEL32.dll", "GetProcAddress",
-                              reinterpret_cast<void*>(&BindRefusing));
+            ImportHook<decltype(GetProcAddress)> patch(OrvaneDll(), "KERNEL32.dll", "GetProcAddress",
+                                                       &BindRefusing);
             ASSERT_TRUE(patch.applied());
             Open();
         }

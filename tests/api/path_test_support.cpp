@@ -4,7 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include "tests/support/win_test_support.h"
+#include "tests/support/message_pump.h"
+#include "tests/support/screen.h"
+#include "tests/support/test_window.h"
 
 namespace orvane_test {
 namespace {
