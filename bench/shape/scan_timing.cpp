@@ -45,8 +45,8 @@ constexpr size_t kBytes = size_t{kWidth} * kHeight * 4;
 constexpr uint8_t kAbsentByte = 0x5A;
 
 enum Shape { Nothing, Everything, OneRun, TwoRuns, Disc, Alternating, RandomHalf, kShapes };
-const char* const kShapeNames[kShapes] = {"nothing visible", "all visible", "one run per row", "two runs per row", "disc", "alternating pixels",
-                                          "random pixels"};
+const char* const kShapeNames[kShapes] = {"nothing visible", "all visible", "one run per row",
+                                          "two runs per row", "disc", "alternating pixels", "random pixels"};
 
 std::vector<uint32_t> MakeImage(Shape shape)
 {

@@ -54,9 +54,9 @@ SegmentScan SegmentScanOf(ScanEngine engine)
 
 // Makes room for `more` edges after the first `edges`. A full array grows
 // to what the rows scanned so far foretell for the whole image (as many
-// runs per row again), at least twice its size, at most `most` (what the
-// densest image of this size needs): dense shapes move the array once or
-// twice, not once per doubling.
+// runs per row again) or to twice its size if that is more, but never past
+// `most` (what the densest image of this size needs): dense shapes move the
+// array once or twice, not once per doubling.
 bool MakeRoom(RectArray* rects, size_t edges, size_t more, int32_t y, int32_t rows, uint64_t most)
 {
     const uint64_t needed = kRegionHeaderElements + (static_cast<uint64_t>(edges) + more + 1) / 2;
@@ -71,6 +71,12 @@ bool MakeRoom(RectArray* rects, size_t edges, size_t more, int32_t y, int32_t ro
     if (grown < needed) grown = needed;
     if (grown > RectArray::kMaxElements) return false;
     return rects->Reserve(static_cast<size_t>(grown));
+}
+
+// Where the runs begin, after the header; taken again after every growth.
+uint8_t* RunsOf(RectArray* rects)
+{
+    return reinterpret_cast<uint8_t*>(rects->data() + kRegionHeaderElements);
 }
 
 bool Scan(SegmentScan scan, RectArray* rects, const PixelView& view, VisibilityRule rule)
@@ -106,11 +112,10 @@ bool Scan(SegmentScan scan, RectArray* rects, const PixelView& view, VisibilityR
             const int32_t end = columns - x > kSegmentPixels ? x + kSegmentPixels : columns;
             // An edge per pixel at most, and the one that may close the row.
             if (!MakeRoom(rects, edges, static_cast<size_t>(end - x) + 1, y, rows, most)) return false;
-            edges = scan(reinterpret_cast<uint8_t*>(rects->data() + kRegionHeaderElements), edges, row, x, end, y,
-                         rule, &carry);
+            edges = scan(RunsOf(rects), edges, row, x, end, y, rule, &carry);
             x = end;
         }
-        if (carry) edges = WriteEdge(reinterpret_cast<uint8_t*>(rects->data() + kRegionHeaderElements), edges, columns, y);
+        if (carry) edges = WriteEdge(RunsOf(rects), edges, columns, y);
         rects->SetCount(kRegionHeaderElements + edges / 2);
     }
 
