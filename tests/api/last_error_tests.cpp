@@ -14,7 +14,7 @@
 #include "tests/support/import_hook.h"
 #include "tests/support/test_window.h"
 
-using orvane_test::ImportSlot;
+using orvane_test::ImportHook;
 using orvane_test::OrvaneDll;
 using orvane_test::TestWindow;
 
@@ -29,16 +29,11 @@ void* __cdecl RefuseCalloc(size_t, size_t) { return nullptr; }
 
 class NoMemory {
 public:
-    NoMemory()
-        : malloc_(OrvaneDll(), "msvcrt.dll", "malloc", reinterpret_cast<void*>(&RefuseMalloc)),
-          calloc_(OrvaneDll(), "msvcrt.dll", "calloc", reinterpret_cast<void*>(&RefuseCalloc))
-    {
-    }
     bool applied() const { return malloc_.applied() && calloc_.applied(); }
 
 private:
-    ImportSlot malloc_;
-    ImportSlot calloc_;
+    ImportHook<void*(size_t)> malloc_{OrvaneDll(), "msvcrt.dll", "malloc", &RefuseMalloc};
+    ImportHook<void*(size_t, size_t)> calloc_{OrvaneDll(), "msvcrt.dll", "calloc", &RefuseCalloc};
 };
 
 template <typename T>
