@@ -1,8 +1,8 @@
 // Host benchmark of the compositor's three blends on 1920x1080 32-bit frames,
 // against pixman doing the same work in the same process and against the
 // memory ceiling (read two frames, write one). Every iteration starts with
-// the caches flushed, as a compositor's frames of that size come from
-// memory. Prints each case's throughput and its ratios to pixman and to the
+// the frames evicted from the caches, as a compositor's frames of that size
+// come from memory. Prints each case's throughput and its ratios to pixman and to the
 // ceiling.
 //
 // Run through scripts/bench.sh; Google Benchmark flags pass through.
@@ -30,14 +30,13 @@ struct Frames {
     Frame background;
     Frame destination;
     Frame pixmanDestination;  // pixman blends in place, over its own copy
-    CacheFlusher flusher;
 };
 
 // Every iteration starts with its frames in memory, outside the timing.
 void StartFromMemory(benchmark::State& state, Frames* f)
 {
     state.PauseTiming();
-    benchmark::DoNotOptimize(f->flusher.Flush());
+    EvictFromCaches(f->premultiplied, f->opaque, f->background, f->destination, f->pixmanDestination);
     state.ResumeTiming();
 }
 
@@ -149,30 +148,31 @@ private:
 void PrintRatios(const RatioReporter& reporter, const std::vector<BlendEngine>& engines)
 {
     // The ceiling is the fastest copy loop: the blends stream large areas,
-    // so a streaming copy is the fair bound for them. The fastest copy with
+    // so a streaming copy is likely the bound for them. The fastest copy with
     // ordinary stores is shown beside it, the bound for smaller areas.
-    double ceiling = 0.0;
-    double ordinary = 0.0;
-    std::printf("\nmemory ceiling (read 2 frames, write 1), Gpixel/s:");
-    for (const CopyLoop& copy : CopyLoops()) {
-        const double rate = reporter.Rate(std::string("ceiling/") + copy.name);
-        std::printf(" %s %.3f", copy.name, rate / 1e9);
-        ceiling = std::max(ceiling, rate);
-        if (std::strstr(copy.name, "streaming") == nullptr) ordinary = std::max(ordinary, rate);
+    const std::vector<CopyLoop> copies = CopyLoops();
+    std::vector<double> rates;
+    std::printf("\nmemory copy loops (read 2 frames, write 1), Gpixel/s:");
+    for (const CopyLoop& copy : copies) {
+        rates.push_back(reporter.Rate(std::string("ceiling/") + copy.name));
+        std::printf(" %s %.3f", copy.name, rates.back() / 1e9);
     }
-    std::printf("\n%-38s %-6s %13s %13s %10s %11s %12s\n", "case", "engine", "orvane Gpx/s", "pixman Gpx/s",
+    const Ceiling ceiling = FastestCopy(copies, rates);
+    std::printf("\nceiling: %s %.3f Gpixel/s; fastest with ordinary stores: %s %.3f\n", ceiling.name,
+                ceiling.rate / 1e9, ceiling.ordinaryName, ceiling.ordinaryRate / 1e9);
+    std::printf("%-38s %-6s %13s %13s %10s %11s %12s\n", "case", "engine", "orvane Gpx/s", "pixman Gpx/s",
                 "vs pixman", "vs ceiling", "vs ordinary");
     for (const Case& c : kCases) {
         const double pixman = reporter.Rate(std::string("pixman/") + c.key);
         for (BlendEngine engine : engines) {
             const double orvane = reporter.Rate(std::string("orvane-") + BlendEngineName(engine) + "/" + c.key);
-            if (orvane == 0.0 || pixman == 0.0 || ceiling == 0.0 || ordinary == 0.0) continue;
+            if (orvane == 0.0 || pixman == 0.0 || ceiling.rate == 0.0 || ceiling.ordinaryRate == 0.0) continue;
             std::printf("%-38s %-6s %13.3f %13.3f %9.2fx %11.2f %12.2f\n", c.title, BlendEngineName(engine),
-                        orvane / 1e9, pixman / 1e9, orvane / pixman, orvane / ceiling, orvane / ordinary);
+                        orvane / 1e9, pixman / 1e9, orvane / pixman, orvane / ceiling.rate,
+                        orvane / ceiling.ordinaryRate);
         }
     }
-    std::printf("targets: at least 1.20x pixman and 0.85 of the ceiling for the fastest engine (%s)\n",
-                BlendEngineName(FastestBlendEngine()));
+    std::printf("targets: at least 1.20x pixman and 0.85 of the ceiling for every SIMD engine\n");
 }
 
 }  // namespace
@@ -186,8 +186,7 @@ int main(int argc, char** argv)
 
     Frames* frames = new (std::nothrow) Frames;
     if (frames == nullptr || !frames->premultiplied.ok() || !frames->opaque.ok() ||
-        !frames->background.ok() || !frames->destination.ok() || !frames->pixmanDestination.ok() ||
-        !frames->flusher.ok()) {
+        !frames->background.ok() || !frames->destination.ok() || !frames->pixmanDestination.ok()) {
         std::fprintf(stderr, "out of memory for the frames\n");
         return 1;
     }

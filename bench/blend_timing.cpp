@@ -3,9 +3,9 @@
 // throughput and its ratio to the memory ceiling (read two frames, write
 // one) measured in the same run.
 // A plain timing loop: the median of many frames, each started with the
-// caches flushed (a compositor's frames of that size come from memory), and
-// rounds interleaved so that a slow spell of the machine hits every case
-// alike.
+// frames evicted from the caches (a compositor's frames of that size come
+// from memory), and rounds interleaved so that a slow spell of the machine
+// hits every case alike.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -39,15 +39,13 @@ struct Frames {
     Frame opaque;
     Frame background;
     Frame destination;
-    CacheFlusher flusher;
 };
 
 // The time `work` takes, started with the frames in memory.
 template <typename Work>
 double Seconds(Frames* f, Work work)
 {
-    volatile uint32_t sink = f->flusher.Flush();
-    (void)sink;
+    EvictFromCaches(f->premultiplied, f->opaque, f->background, f->destination);
     return orvane::bench::Seconds(work);
 }
 
@@ -55,7 +53,7 @@ int Run(int rounds)
 {
     Frames* f = new (std::nothrow) Frames;
     if (f == nullptr || !f->premultiplied.ok() || !f->opaque.ok() || !f->background.ok() ||
-        !f->destination.ok() || !f->flusher.ok()) {
+        !f->destination.ok()) {
         std::fprintf(stderr, "out of memory for the frames\n");
         delete f;
         return 1;
@@ -94,20 +92,21 @@ int Run(int rounds)
         }
     }
 
-    // The ceiling is the fastest copy loop; the ordinary-store one is shown
-    // beside it, as the bound for areas too small to stream.
+    // The ceiling is the fastest copy loop; the fastest with ordinary stores
+    // is shown beside it, as the bound for areas too small to stream.
     std::printf("1920x1080, %d rounds, medians; fastest engine: %s\n", rounds,
                 BlendEngineName(FastestBlendEngine()));
-    std::printf("memory ceiling (read 2 frames, write 1), Gpixel/s:");
-    double ceiling = 0.0;
-    double ordinaryRate = 0.0;
+    std::printf("memory copy loops (read 2 frames, write 1), Gpixel/s:");
+    std::vector<double> rates;
     for (size_t i = 0; i < copies.size(); ++i) {
-        const double rate = pixels / Median(copy[i]);
-        std::printf(" %s %.3f", copies[i].name, rate / 1e9);
-        ceiling = std::max(ceiling, rate);
-        if (std::strstr(copies[i].name, "streaming") == nullptr) ordinaryRate = std::max(ordinaryRate, rate);
+        rates.push_back(pixels / Median(copy[i]));
+        std::printf(" %s %.3f", copies[i].name, rates.back() / 1e9);
     }
-    std::printf("\n");
+    const Ceiling best = FastestCopy(copies, rates);
+    const double ceiling = best.rate;
+    const double ordinaryRate = best.ordinaryRate;
+    std::printf("\nceiling: %s %.3f Gpixel/s; fastest with ordinary stores: %s %.3f\n", best.name,
+                ceiling / 1e9, best.ordinaryName, ordinaryRate / 1e9);
     std::printf("%-38s %-6s %12s %11s %12s\n", "case", "engine", "Gpixel/s", "vs ceiling", "vs ordinary");
     for (size_t c = 0; c < 3; ++c) {
         for (size_t e = 0; e < engines.size(); ++e) {
@@ -116,7 +115,7 @@ int Run(int rounds)
                         rate / 1e9, rate / ceiling, rate / ordinaryRate);
         }
     }
-    std::printf("target: at least 0.85 of the ceiling for the fastest engine\n");
+    std::printf("target: at least 0.85 of the ceiling for every SIMD engine\n");
     delete f;
     return 0;
 }

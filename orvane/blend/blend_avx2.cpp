@@ -32,6 +32,7 @@ struct Avx2 {
     static ORVANE_SIMD void Stream(uint8_t* at, Vector v) { _mm256_stream_si256(reinterpret_cast<__m256i*>(at), v); }
     static ORVANE_SIMD Vector And(Vector a, Vector b) { return _mm256_and_si256(a, b); }
     static ORVANE_SIMD Vector Or(Vector a, Vector b) { return _mm256_or_si256(a, b); }
+    static ORVANE_SIMD Vector Xor(Vector a, Vector b) { return _mm256_xor_si256(a, b); }
     static ORVANE_SIMD Vector Add32(Vector a, Vector b) { return _mm256_add_epi32(a, b); }
     static ORVANE_SIMD Vector Add16(Vector a, Vector b) { return _mm256_add_epi16(a, b); }
     static ORVANE_SIMD Vector Sub16(Vector a, Vector b) { return _mm256_sub_epi16(a, b); }
@@ -43,8 +44,8 @@ struct Avx2 {
     template <int kBits>
     static ORVANE_SIMD Vector ShiftLeft16(Vector v) { return _mm256_slli_epi16(v, kBits); }
 
-    // One byte shuffle: A into the low byte of both halves, zero above it
-    // (index 0x80 writes 0).
+    // One byte shuffle: byte 3 into the low byte of both halves, zero above
+    // it (index 0x80 writes 0).
     static ORVANE_SIMD Vector AlphaInBothHalves(Vector s)
     {
         const Vector alphaBytes =

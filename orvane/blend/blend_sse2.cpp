@@ -32,6 +32,7 @@ struct Sse2 {
     static ORVANE_SIMD void Stream(uint8_t* at, Vector v) { _mm_stream_si128(reinterpret_cast<__m128i*>(at), v); }
     static ORVANE_SIMD Vector And(Vector a, Vector b) { return _mm_and_si128(a, b); }
     static ORVANE_SIMD Vector Or(Vector a, Vector b) { return _mm_or_si128(a, b); }
+    static ORVANE_SIMD Vector Xor(Vector a, Vector b) { return _mm_xor_si128(a, b); }
     static ORVANE_SIMD Vector Add32(Vector a, Vector b) { return _mm_add_epi32(a, b); }
     static ORVANE_SIMD Vector Add16(Vector a, Vector b) { return _mm_add_epi16(a, b); }
     static ORVANE_SIMD Vector Sub16(Vector a, Vector b) { return _mm_sub_epi16(a, b); }
@@ -43,8 +44,8 @@ struct Sse2 {
     template <int kBits>
     static ORVANE_SIMD Vector ShiftLeft16(Vector v) { return _mm_slli_epi16(v, kBits); }
 
-    // SSE2 has no byte shuffle: move A down in each 16-bit half, then copy
-    // the high half (0, A) of each pixel into both halves.
+    // SSE2 has no byte shuffle: move the high bytes down in each 16-bit
+    // half, then copy the high half (0, byte 3) of each pixel into both.
     static ORVANE_SIMD Vector AlphaInBothHalves(Vector s)
     {
         const Vector highs = _mm_srli_epi16(s, 8);

@@ -8,9 +8,10 @@
 // and a traits type V with
 //   Vector, kPixels (pixels per vector), kAlignment (bytes a streaming store
 //   needs), Load (unaligned), Store (unaligned), Stream (aligned,
-//   non-temporal), And, Or, Add32, Add16, Sub16, MulLo16, Set32, Set16,
-//   ShiftRight16<n>, ShiftLeft16<n>, and AlphaInBothHalves (each pixel's
-//   alpha byte A as the 16-bit value A in both halves of its 32-bit lane).
+//   non-temporal), And, Or, Xor, Add32, Add16, Sub16, MulLo16, Set32, Set16,
+//   ShiftRight16<n>, ShiftLeft16<n>, and AlphaInBothHalves (byte 3 of each
+//   pixel, for a pixel its alpha byte A, as a 16-bit value in both halves of
+//   its 32-bit lane).
 // Everything here lives in an anonymous namespace, so each including file
 // gets its own copy compiled for its own instruction set.
 //
@@ -27,8 +28,9 @@
 // - Shifting within 16-bit halves then recombining with masks gives the
 //   plain (sum >> 8) & mask, since each mask selects bits that lie wholly in
 //   one half.
-// - A * (alpha + 1) < 65536, so the scaled alpha of the faded operation is
-//   exact in 16 bits too.
+// - A * (alpha + 1) < 65536, so the faded operation's 16-bit product of A
+//   and alpha + 1 is exact too, and its high byte is the plain
+//   (A * (alpha + 1)) >> 8.
 // The heads and tails of rows run the plain formulas themselves.
 #pragma once
 
@@ -47,18 +49,18 @@
 namespace orvane {
 namespace {
 
-// Each channel: (b * wb + s * ws) / 256, truncated; wb and ws per pixel, the
-// same value in both 16-bit halves of the pixel's lane. sHigh is
-// ShiftRight16<8>(s), which the caller may have computed already.
+// Each channel: (b * wb + s * ws) / 256, truncated; wb and ws the same value
+// in both 16-bit halves of each pixel's lane.
 template <typename V>
-ORVANE_SIMD typename V::Vector Mix(typename V::Vector s, typename V::Vector sHigh, typename V::Vector b,
-                                   typename V::Vector ws, typename V::Vector wb)
+ORVANE_SIMD typename V::Vector Mix(typename V::Vector s, typename V::Vector b, typename V::Vector ws,
+                                   typename V::Vector wb)
 {
     const auto redBlue = V::Set32(0x00FF00FF);
     const auto green = V::Set32(0x0000FF00);
     const auto rb = V::Add32(V::MulLo16(V::And(b, redBlue), wb), V::MulLo16(V::And(s, redBlue), ws));
     // Low half: green * w; the high half (alpha * w) is masked away.
-    const auto g = V::Add16(V::MulLo16(V::template ShiftRight16<8>(b), wb), V::MulLo16(sHigh, ws));
+    const auto g =
+        V::Add16(V::MulLo16(V::template ShiftRight16<8>(b), wb), V::MulLo16(V::template ShiftRight16<8>(s), ws));
     // (rb >> 8) & 0x00FF00FF: the top byte of each half, moved down.
     return V::Or(V::template ShiftRight16<8>(rb), V::And(g, green));
 }
@@ -95,12 +97,20 @@ struct PremultipliedFaded {
     using Vector = typename V::Vector;
     Vector sourceWeight;
     ORVANE_SIMD explicit PremultipliedFaded(uint8_t alpha) : sourceWeight(V::Set16(alpha + 1)) {}
-    // background weight 255 - A * (alpha + 1) / 256
+    // background weight 255 - A', A' = A * (alpha + 1) / 256
     ORVANE_SIMD Vector operator()(Vector s, Vector b) const
     {
-        const Vector scaled = V::template ShiftRight16<8>(V::MulLo16(V::AlphaInBothHalves(s), sourceWeight));
-        const Vector wb = V::Sub16(V::Set16(255), scaled);
-        return Mix<V>(s, V::template ShiftRight16<8>(s), b, sourceWeight, wb);
+        // (green, A) * (alpha + 1), one product for two uses: its low halves
+        // are the source's green term, byte 3 of each pixel is A'. As
+        // A' <= 255, 255 - A' is A' ^ 255, which leaves the constant intact.
+        const Vector sourceHigh = V::MulLo16(V::template ShiftRight16<8>(s), sourceWeight);
+        const Vector wb = V::Xor(V::AlphaInBothHalves(sourceHigh), V::Set16(255));
+        const auto redBlue = V::Set32(0x00FF00FF);
+        const auto green = V::Set32(0x0000FF00);
+        const auto rb =
+            V::Add32(V::MulLo16(V::And(b, redBlue), wb), V::MulLo16(V::And(s, redBlue), sourceWeight));
+        const auto g = V::Add16(V::MulLo16(V::template ShiftRight16<8>(b), wb), sourceHigh);
+        return V::Or(V::template ShiftRight16<8>(rb), V::And(g, green));
     }
     static uint32_t Plain(uint32_t s, uint32_t b, uint8_t alpha)
     {
@@ -119,7 +129,7 @@ struct OpaqueFaded {
     }
     ORVANE_SIMD Vector operator()(Vector s, Vector b) const
     {
-        return Mix<V>(s, V::template ShiftRight16<8>(s), b, sourceWeight, backgroundWeight);
+        return Mix<V>(s, b, sourceWeight, backgroundWeight);
     }
     static uint32_t Plain(uint32_t s, uint32_t b, uint8_t alpha) { return BlendOpaqueFaded(s, b, alpha); }
 };
