@@ -37,6 +37,25 @@ typedef struct TalvoWindow_ *HTALVOWINDOW;
  * Null when memory runs out. */
 HTALVOWINDOW WINAPI OpenTalvoWindow(HWND window, UINT timerId);
 
+/* Flags of OpenTalvoWindowEx. TALVO_OPEN_SUBCLASS: the controller subclasses
+ * the window and receives its messages itself, before the window procedure,
+ * which then needs no UpdateTalvoWindow call (and gets nothing from one). */
+#define TALVO_OPEN_SUBCLASS 0x00000001
+
+/* Opens a controller on `window` as OpenTalvoWindow does, with `flags`.
+ * TALVO_OPEN_SUBCLASS: messages the library handles end there; all others,
+ * and those it acts on but leaves to the application (the position messages
+ * and WM_TIMER), go on to the window procedure. Closing the controller, or
+ * the window's destruction (WM_NCDESTROY), whichever comes first, removes the
+ * subclass; a window procedure the application installed later keeps working.
+ * After WM_NCDESTROY the controller shows nothing; close it as usual.
+ * Null, with the last error set, for unknown flags (ERROR_INVALID_PARAMETER),
+ * a handle that is not a window (ERROR_INVALID_WINDOW_HANDLE), a window of
+ * another thread (ERROR_ACCESS_DENIED), a window whose procedure the library
+ * replaced already for another controller (ERROR_ALREADY_EXISTS), no memory,
+ * or the system's own code when it refuses the subclass. */
+HTALVOWINDOW WINAPI OpenTalvoWindowEx(HWND window, UINT timerId, DWORD flags);
+
 /* Closes the controller in *window, if any, undoing what it did to the window,
  * and sets *window to null. Null address: nothing. Called from inside a
  * message that a library call on this controller caused, it takes effect when

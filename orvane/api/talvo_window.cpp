@@ -11,6 +11,8 @@ TalvoWindow::TalvoWindow() = default;
 
 TalvoWindow::~TalvoWindow()
 {
+    // Out of the window's chain first: the undoing below sends messages.
+    subclass.Remove(false);
     // `api` is a member, so it is released only after this: the layered
     // renderer may call through it until it is gone. Messages its undoing
     // sends find no renderer.
@@ -92,6 +94,10 @@ void TalvoWindow::HandleMessage(bool* handled, LRESULT* result, UINT message, WP
 bool TalvoWindow::SetImage(LayeredImage* image, bool perPixelAlpha, COLORREF colourKey,
                            bool useColourKey, BYTE alpha)
 {
+    if (windowGone) {
+        failure = ERROR_INVALID_WINDOW_HANDLE;
+        return false;
+    }
     // An image without pixels would shrink the window to nothing.
     if (!image || image->bitsPerPixel != 32 || image->width <= 0 || image->height <= 0) {
         failure = ERROR_INVALID_PARAMETER;
@@ -142,6 +148,30 @@ void TalvoWindow::SetFitToImage(bool fit)
 {
     fitToImage = fit;
     if (renderer) renderer->fitToImage = fit;
+}
+
+LRESULT TalvoWindow::SubclassedMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                      const NextProcedure& next)
+{
+    if (message == WM_NCDESTROY) {
+        Call call(this);
+        subclass.Remove(true);
+        WindowRenderer* ending = renderer;
+        renderer = nullptr;
+        delete ending;
+        shown_.image = nullptr;
+        windowGone = true;
+    } else {
+        bool handled = false;
+        LRESULT result = 0;
+        {
+            Call call(this);
+            HandleMessage(&handled, &result, message, wParam, lParam);
+        }
+        if (handled) return result;
+    }
+    // The controller may be gone from here on (closed while the message ran).
+    return next.Call(hwnd, message, wParam, lParam);
 }
 
 }  // namespace orvane

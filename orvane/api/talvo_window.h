@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "orvane/api/window_subclass.h"
 #include "orvane/image/layered_image.h"
 #include "orvane/render/layered_api.h"
 #include "orvane/render/window_renderer.h"
@@ -76,6 +77,13 @@ public:
     // The kind of renderer that serves now, or -1 without one.
     int32_t ServingKind() const;
 
+    // Every message of a subclassed window, before its own procedure: what
+    // the renderer handles ends here, the rest goes on to `next`. On
+    // WM_NCDESTROY the controller lets go of the window first: subclass,
+    // renderer and image go, and it serves no window any more.
+    LRESULT SubclassedMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                              const NextProcedure& next);
+
     HWND window = nullptr;              // the application's window; not owned
     UINT timerId = 0;                   // handed to every renderer
     LayeredApi api;                     // outlives `renderer`, which may call through it
@@ -85,6 +93,9 @@ public:
     int32_t rendererKind = kLayeredRenderer;  // meaningful while `renderer` is not null
     bool layeredRefused = false;  // the system refused a layered call for this window
     DWORD failure = 0;            // system error code: why the last call above failed
+    WindowSubclass subclass;      // installed when the controller takes the messages itself
+    bool subclassed = false;      // opened to take them: UpdateTalvoWindow leaves them alone
+    bool windowGone = false;      // WM_NCDESTROY came; nothing can be shown any more
 
 private:
     // The image and options last shown, to show again on another renderer.

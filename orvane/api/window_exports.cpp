@@ -29,6 +29,26 @@ HTALVOWINDOW WINAPI OpenTalvoWindow(HWND window, UINT timerId)
     return reinterpret_cast<HTALVOWINDOW>(controller);
 }
 
+HTALVOWINDOW WINAPI OpenTalvoWindowEx(HWND window, UINT timerId, DWORD flags)
+{
+    if (flags & ~static_cast<DWORD>(TALVO_OPEN_SUBCLASS)) return Failed(ERROR_INVALID_PARAMETER, HTALVOWINDOW{nullptr});
+    if (!IsWindow(window)) return Failed(ERROR_INVALID_WINDOW_HANDLE, HTALVOWINDOW{nullptr});
+    // Another thread's window cannot be subclassed, nor served from this one.
+    if (GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId())
+        return Failed(ERROR_ACCESS_DENIED, HTALVOWINDOW{nullptr});
+    TalvoWindow* controller = new (std::nothrow) TalvoWindow;
+    if (!controller) return Failed(ERROR_NOT_ENOUGH_MEMORY, HTALVOWINDOW{nullptr});
+    if (flags & TALVO_OPEN_SUBCLASS) {
+        if (const DWORD failure = controller->subclass.Install(window, controller)) {
+            delete controller;
+            return Failed(failure, HTALVOWINDOW{nullptr});
+        }
+        controller->subclassed = true;
+    }
+    controller->Attach(window, timerId);
+    return reinterpret_cast<HTALVOWINDOW>(controller);
+}
+
 void WINAPI CloseTalvoWindow(HTALVOWINDOW* variable)
 {
     if (!variable) {
@@ -49,7 +69,9 @@ BOOL WINAPI UpdateTalvoWindow(HTALVOWINDOW handle, UINT message, WPARAM wParam, 
     if (!result) return Failed(ERROR_INVALID_PARAMETER, FALSE);
     *result = 0;
     bool handled = false;
-    if (TalvoWindow* controller = FromHandle(handle)) {
+    TalvoWindow* controller = FromHandle(handle);
+    // A controller that subclasses the window has seen the message already.
+    if (controller && !controller->subclassed) {
         TalvoWindow::Call call(controller);
         controller->HandleMessage(&handled, result, message, wParam, lParam);
     }

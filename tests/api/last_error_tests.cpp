@@ -12,11 +12,15 @@
 
 #include "orvane/api/orvane.h"
 #include "tests/support/import_hook.h"
+#include "tests/support/layered_binding_seam.h"
 #include "tests/support/test_window.h"
+#include "tests/support/window_thread.h"
 
 using orvane_test::ImportHook;
+using orvane_test::LayeredBindingSeam;
 using orvane_test::OrvaneDll;
 using orvane_test::TestWindow;
+using orvane_test::WindowThread;
 
 namespace {
 
@@ -196,6 +200,56 @@ TEST_F(LastErrorTest, AShapeThatCannotBeBuiltIsNotEnoughMemory)
     Check({"SetLayeredImage, colour key on the emulated path",
            [this] { return Bits(SetLayeredImage(controller_, image_, FALSE, 0, TRUE, 255)); }, 0,
            ERROR_NOT_ENOUGH_MEMORY});
+}
+
+// The system's SetWindowSubclass as one that refuses, with a code of its own.
+BOOL WINAPI RefuseSubclass(HWND, void*, UINT_PTR, DWORD_PTR)
+{
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return FALSE;
+}
+
+FARPROC WINAPI BindRefusingSubclass(HMODULE module, LPCSTR name)
+{
+    if (reinterpret_cast<uintptr_t>(name) > 0xFFFF && lstrcmpA(name, "SetWindowSubclass") == 0)
+        return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&RefuseSubclass));
+    return GetProcAddress(module, name);
+}
+
+TEST_F(LastErrorTest, OpeningASubclassingControllerOnAnUnusableWindow)
+{
+    WindowThread others;
+    HWND foreign = others.AddSolid({0, 0, 20, 20}, 0x808080);
+    ASSERT_NE(nullptr, foreign);
+    TestWindow plain({400, 300, 440, 340});
+    const HWND window = plain.hwnd();
+    const DWORD subclass = TALVO_OPEN_SUBCLASS;
+    const Case cases[] = {
+        {"unknown flag", [window] { return Bits(OpenTalvoWindowEx(window, 1, 2)); }, 0, ERROR_INVALID_PARAMETER},
+        {"null window", [] { return Bits(OpenTalvoWindowEx(nullptr, 1, 0)); }, 0, ERROR_INVALID_WINDOW_HANDLE},
+        {"not a window", [subclass] { return Bits(OpenTalvoWindowEx(reinterpret_cast<HWND>(0x4321), 1, subclass)); },
+         0, ERROR_INVALID_WINDOW_HANDLE},
+        {"a window of another thread", [foreign, subclass] { return Bits(OpenTalvoWindowEx(foreign, 1, subclass)); },
+         0, ERROR_ACCESS_DENIED},
+        {"the system refuses the subclass",
+         [window, subclass] {
+             ImportHook<decltype(GetProcAddress)> refuse(OrvaneDll(), "KERNEL32.dll", "GetProcAddress",
+                                                         &BindRefusingSubclass);
+             return refuse.applied() ? Bits(OpenTalvoWindowEx(window, 1, subclass)) : 1;
+         },
+         0, ERROR_NOT_SUPPORTED},
+    };
+    for (const Case& c : cases) Check(c);
+    EXPECT_EQ(0, GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_LAYERED) << "nothing done to the window";
+
+    // Without COMCTL32's subclassing the procedure is replaced, once per window.
+    LayeredBindingSeam withoutChains(OrvaneDll(), "SetWindowSubclass");
+    ASSERT_TRUE(withoutChains.applied());
+    HTALVOWINDOW first = OpenTalvoWindowEx(window, 1, subclass);
+    ASSERT_NE(nullptr, first);
+    Check({"a second replaced procedure", [window, subclass] { return Bits(OpenTalvoWindowEx(window, 2, subclass)); },
+           0, ERROR_ALREADY_EXISTS});
+    CloseTalvoWindow(&first);
 }
 
 }  // namespace

@@ -142,4 +142,40 @@ HTALVOBITMAP OpenKeyedBands(int width, int height)
     return OpenBands(bands, width, height);
 }
 
+DllHeap::DllHeap()
+    : malloc_(OrvaneDll(), "msvcrt.dll", "malloc", &Malloc),
+      calloc_(OrvaneDll(), "msvcrt.dll", "calloc", &Calloc),
+      realloc_(OrvaneDll(), "msvcrt.dll", "realloc", &Realloc),
+      free_(OrvaneDll(), "msvcrt.dll", "free", &Free)
+{
+}
+
+void* DllHeap::Malloc(size_t size)
+{
+    void* block = active().malloc_.original()(size);
+    if (block) active().blocks_.insert(block);
+    return block;
+}
+
+void* DllHeap::Calloc(size_t count, size_t size)
+{
+    void* block = active().calloc_.original()(count, size);
+    if (block) active().blocks_.insert(block);
+    return block;
+}
+
+void* DllHeap::Realloc(void* block, size_t size)
+{
+    void* moved = active().realloc_.original()(block, size);
+    if (moved || size == 0) active().blocks_.erase(block);
+    if (moved) active().blocks_.insert(moved);
+    return moved;
+}
+
+void DllHeap::Free(void* block)
+{
+    active().blocks_.erase(block);  // blocks from before this lived are not counted
+    active().free_.original()(block);
+}
+
 }  // namespace orvane_test

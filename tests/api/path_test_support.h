@@ -9,8 +9,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 
 #include "orvane/api/orvane.h"
+#include "tests/support/import_hook.h"
 
 namespace orvane_test {
 
@@ -43,5 +45,27 @@ int FreeGdiHandles();
 HTALVOBITMAP OpenAlphaBands(int width, int height);
 HTALVOBITMAP OpenKeyedBands(int width, int height);
 constexpr COLORREF kBandKey = 0x00FFFFFF;
+
+// Blocks orvane.dll takes from the C heap (its malloc, calloc and realloc
+// imports) while this lives and has not given back (free): a count above 0
+// once everything is closed is a leak. One at a time.
+class DllHeap : public ActiveSeam<DllHeap> {
+public:
+    DllHeap();
+    bool applied() const { return malloc_.applied() && calloc_.applied() && realloc_.applied() && free_.applied(); }
+    long live() const { return static_cast<long>(blocks_.size()); }
+
+private:
+    static void* __cdecl Malloc(size_t size);
+    static void* __cdecl Calloc(size_t count, size_t size);
+    static void* __cdecl Realloc(void* block, size_t size);
+    static void __cdecl Free(void* block);
+
+    std::set<void*> blocks_;
+    ImportHook<void*(size_t)> malloc_;
+    ImportHook<void*(size_t, size_t)> calloc_;
+    ImportHook<void*(void*, size_t)> realloc_;
+    ImportHook<void(void*)> free_;
+};
 
 }  // namespace orvane_test

@@ -108,7 +108,7 @@ TEST_F(WindowExportsTest, DllExportsTheFourteenPlainNamesAndTheAdditions)
         "GetLayeredImageBitmapInfo",   "GetLayeredImageBits", "GetLayeredImageWidth",
         "GetLayeredImageHeight", "GetLayeredImageStride", "GetLayeredImageScanLine",
         // Additions
-        "SetTalvoWindowPreferredPath", "GetTalvoWindowPath", "SetTalvoWindowFitToImage",
+        "SetTalvoWindowPreferredPath", "GetTalvoWindowPath", "SetTalvoWindowFitToImage", "OpenTalvoWindowEx",
     };
     const std::vector<std::string> names = ExportedNames(OrvaneDll());
     EXPECT_EQ(expected, std::set<std::string>(names.begin(), names.end()));

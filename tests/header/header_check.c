@@ -22,6 +22,7 @@ struct orvane_exports {
     BOOL (WINAPI *setPreferredPath)(HTALVOWINDOW, DWORD);
     DWORD (WINAPI *getPath)(HTALVOWINDOW);
     BOOL (WINAPI *setFitToImage)(HTALVOWINDOW, BOOL);
+    HTALVOWINDOW (WINAPI *openWindowEx)(HWND, UINT, DWORD);
 };
 
 extern const struct orvane_exports orvane_header_exports;
@@ -42,8 +43,12 @@ const struct orvane_exports orvane_header_exports = {
     GetLayeredImageScanLine,
     SetTalvoWindowPreferredPath,
     GetTalvoWindowPath,
-    SetTalvoWindowFitToImage
+    SetTalvoWindowFitToImage,
+    OpenTalvoWindowEx
 };
+
+extern const DWORD orvane_header_open_flags;
+const DWORD orvane_header_open_flags = TALVO_OPEN_SUBCLASS;
 
 /* The path constants are plain integer constants, usable in switch labels. */
 extern int orvane_header_path_is_known(DWORD path);
