@@ -7,7 +7,8 @@
 //             this program's own, on a plain layered window, no library.
 // The drawing itself is not timed (it is the same for every path): each
 // frame's pixels are copied into the image before the frame's clock starts.
-// Each frame ends with the thread's queue emptied.
+// Each frame ends with the thread's queue emptied and a screen pixel read
+// back: then the X server has drawn it.
 // Usage: render_animation_timing [frames per round] [rounds] [--breakdown]
 #include <windows.h>
 

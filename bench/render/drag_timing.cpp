@@ -11,7 +11,8 @@
 //   layered, image changed every step: MoveWindow, then UpdateLayeredWindow
 //              of the whole image through the layered renderer.
 // Each step ends with the thread's queue emptied, which is when Wine hands
-// the window's pixels to the X server.
+// the window's pixels to the X server, and a screen pixel read back: then
+// the X server has drawn them.
 // Usage: render_drag_timing [steps per round] [rounds] [--breakdown]
 #include <windows.h>
 

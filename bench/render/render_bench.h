@@ -31,11 +31,17 @@ inline double Median(std::vector<double> v)
 }
 
 // Handles everything pending; Wine hands a window's new pixels to the X
-// server when its thread finds the queue empty.
+// server when its thread finds the queue empty. Then reads one pixel back
+// from the screen: X requests are queued, and this round trip on the
+// thread's own connection ends only once the server has carried out every
+// request before it, so a step is timed until its pixels are on the screen.
 inline void EmptyQueue()
 {
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+    HDC screen = GetDC(nullptr);
+    GetPixel(screen, 200, 200);
+    ReleaseDC(nullptr, screen);
 }
 
 // The test window's hook: every message to `renderer` first.

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "orvane/image/gdi_holders.h"
 #include "orvane/shape/window_stack.h"
@@ -13,15 +14,30 @@
 namespace orvane {
 namespace {
 
-// Makes the windows under `strip` finish their pending painting, then copies
-// the strip from the screen to its place relative to `newRect`.
-void CopyStripFromScreen(const WindowStack& stack, HDC screen, HDC target, const Rect& newRect,
-                         const Rect& strip)
-{
-    stack.RepaintRect(strip);
-    BitBlt(target, strip.left - newRect.left, strip.top - newRect.top, strip.right - strip.left,
-           strip.bottom - strip.top, screen, strip.left, strip.top, SRCCOPY);
-}
+// Where the strips come from: the screen, through the desktop's DC, each
+// strip made current through one window-stack snapshot. Both are taken at
+// the first strip, so a capture that copies none (a move within the old
+// rectangle, a capture off the screen) makes no DC and no snapshot.
+class ScreenStrips {
+public:
+    // Makes the windows under `strip` finish their pending painting, then
+    // copies the strip from the screen to its place relative to `newRect`.
+    void Copy(HDC target, const Rect& newRect, const Rect& strip)
+    {
+        if (strip.left >= strip.right || strip.top >= strip.bottom) return;
+        if (!stack_) {
+            screen_.emplace(GetDesktopWindow());
+            stack_.emplace();
+        }
+        stack_->RepaintRect(strip);
+        BitBlt(target, strip.left - newRect.left, strip.top - newRect.top, strip.right - strip.left,
+               strip.bottom - strip.top, screen_->get(), strip.left, strip.top, SRCCOPY);
+    }
+
+private:
+    std::optional<ScopedWindowDC> screen_;
+    std::optional<WindowStack> stack_;  // goes first, with the regions it holds
+};
 
 // Coordinates no screen reaches (a hand-made position message may carry
 // them); within these every size and offset below fits in 32 bits.
@@ -41,19 +57,26 @@ void EmulatedRenderer::CaptureBackground(Rect newRect)
 {
     if (newRect == capturedRect) return;
 
-    const ScopedWindowDC screenDC(GetDesktopWindow());
-    HDC screen = screenDC.get();
-
-    // The current capture becomes the previous one; what `spare` held is
-    // discarded by the Create below.
+    // The current capture becomes the previous one; `background` receives
+    // what `spare` held, reused below when it has the new size.
     background.Swap(spare);
     const Rect old = capturedRect;
-    const bool onScreen = OnAnyScreen(newRect);
-    background.Create(screen, 32, onScreen ? newRect.right - newRect.left : 0,
-                      onScreen ? newRect.bottom - newRect.top : 0);
     capturedRect = newRect;
-    // Nothing there to copy, and the offsets into it would overflow.
-    if (!onScreen) return;
+    backgroundChanged = true;
+    const bool onScreen = OnAnyScreen(newRect);
+    const int width = onScreen ? newRect.right - newRect.left : 0;
+    const int height = onScreen ? newRect.bottom - newRect.top : 0;
+    if (width <= 0 || height <= 0) {
+        // Nothing there to copy (and off every screen the offsets into it
+        // would overflow). Without a bitmap here, the next capture takes
+        // everything from the screen.
+        background.Destroy();
+        return;
+    }
+    // Every pixel is written below: the overlap and the strips divide the
+    // rectangle, so a kept image needs no clearing.
+    if (!background.bitmap || background.width != width || background.height != height)
+        background.Create(nullptr, 32, width, height);
     if (!background.bitmap) {
         // The system refused the DIB section: the pixels are a heap buffer
         // nothing can copy into. Black, not whatever the heap held, is
@@ -63,35 +86,30 @@ void EmulatedRenderer::CaptureBackground(Rect newRect)
         return;
     }
 
-    WindowStack stack;  // one snapshot serves every strip of this capture
+    ScreenStrips screen;
     HDC target = background.dc;
     if (spare.bitmap) {
+        // The overlap first: a forced repaint below may paint this window,
+        // which composes into `spare`.
         const Rect r = Intersect(old, newRect);
         if (r.left < r.right && r.top < r.bottom)
-            BitBlt(target, r.left - newRect.left, r.top - newRect.top, r.right - r.left,
-                   r.bottom - r.top, spare.dc, r.left - old.left, r.top - old.top, SRCCOPY);
+            BitBlt(target, r.left - newRect.left, r.top - newRect.top, r.right - r.left, r.bottom - r.top,
+                   spare.dc, r.left - old.left, r.top - old.top, SRCCOPY);
         if (newRect.top < old.top)
-            CopyStripFromScreen(stack, screen, target, newRect,
-                                Rect{newRect.left, newRect.top, newRect.right,
-                                     Smaller(old.top, newRect.bottom)});
+            screen.Copy(target, newRect, Rect{newRect.left, newRect.top, newRect.right, Smaller(old.top, newRect.bottom)});
         if (old.bottom < newRect.bottom)
-            CopyStripFromScreen(stack, screen, target, newRect,
-                                Rect{newRect.left, Larger(newRect.top, old.bottom),
-                                     newRect.right, newRect.bottom});
+            screen.Copy(target, newRect,
+                        Rect{newRect.left, Larger(newRect.top, old.bottom), newRect.right, newRect.bottom});
         // The side strips span exactly the rows both rectangles share.
         if (r.top < r.bottom) {
             if (newRect.left < old.left)
-                CopyStripFromScreen(stack, screen, target, newRect,
-                                    Rect{newRect.left, r.top, Smaller(old.left, newRect.right),
-                                         r.bottom});
+                screen.Copy(target, newRect, Rect{newRect.left, r.top, Smaller(old.left, newRect.right), r.bottom});
             if (old.right < newRect.right)
-                CopyStripFromScreen(stack, screen, target, newRect,
-                                    Rect{Larger(newRect.left, old.right), r.top,
-                                         newRect.right, r.bottom});
+                screen.Copy(target, newRect, Rect{Larger(newRect.left, old.right), r.top, newRect.right, r.bottom});
         }
     } else {
         // Nothing to reuse: the whole rectangle comes from the screen.
-        CopyStripFromScreen(stack, screen, target, newRect, newRect);
+        screen.Copy(target, newRect, newRect);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "orvane/render/emulated_renderer.h"
 
+#include <cstddef>
 #include <cstdint>
 
 #include "orvane/image/gdi_holders.h"
@@ -71,26 +72,53 @@ bool EmulatedRenderer::SetImage(LayeredImage* image, bool perPixelAlpha, COLORRE
     // send must already see the new options.
     needsBlend = alpha != 255 || perPixelAlpha;
 
-    ScopedRegion shape;  // none: the whole window shows
-    if (perPixelAlpha) {
-        if (!CreateAlphaRegion(shape.Receive(), &compositor.view)) {
-            compositor.hasImage = false;
-            return false;
-        }
-    } else if (useColourKey) {
-        if (!CreateColorKeyRegion(shape.Receive(), &compositor.view, colourKey)) {
-            compositor.hasImage = false;
-            return false;
-        }
+    if (!ApplyShape(perPixelAlpha, colourKey, useColourKey)) {
+        compositor.hasImage = false;
+        return false;
     }
-    // The system owns the region only once it has accepted it.
-    if (SetWindowRgn(window, shape.get(), TRUE)) shape.Detach();
 
-    if (fitToImage)
+    const Rect w = WindowRect(window);
+    if (fitToImage && (w.right - w.left != image->width || w.bottom - w.top != image->height))
         SetWindowPos(window, nullptr, 0, 0, image->width, image->height,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    // While blending, WM_WINDOWPOSCHANGED (sent by SetWindowRgn) invalidates.
-    if (!needsBlend) InvalidateRect(window, nullptr, FALSE);
+    // A new image is a new picture everywhere.
+    InvalidateRect(window, nullptr, FALSE);
+    return true;
+}
+
+bool EmulatedRenderer::ApplyShape(bool perPixelAlpha, COLORREF colourKey, bool useColourKey)
+{
+    if (!perPixelAlpha && !useColourKey) {
+        if (shape_ != kShapeNone) SetWindowRgn(window, nullptr, TRUE);
+        shape_ = kShapeNone;
+        return true;
+    }
+    const int next = shape_ == kShapeRuns0 ? 1 : 0;
+    RectArray& runs = shapeRuns_[next];
+    const bool scanned = perPixelAlpha ? ScanAlphaShape(&runs, &compositor.view)
+                                       : ScanColorKeyShape(&runs, &compositor.view, colourKey);
+    // The window keeps its region; the next image sets one again.
+    if (!scanned) {
+        shape_ = kShapeUnknown;
+        return false;
+    }
+    // The same run list as the window's region: the same shape. An animation
+    // that keeps its outline pays no region call and no reshaping.
+    const int shown = shape_ == kShapeRuns0 ? 0 : shape_ == kShapeRuns1 ? 1 : -1;
+    if (shown >= 0 && SameShape(runs, shapeRuns_[shown])) return true;
+
+    ScopedRegion region(CreateShapeRegion(runs));
+    if (!region.get()) {
+        shape_ = kShapeUnknown;
+        return false;
+    }
+    // The system owns the region only once it has accepted it.
+    if (SetWindowRgn(window, region.get(), TRUE)) {
+        region.Detach();
+        shape_ = next == 0 ? kShapeRuns0 : kShapeRuns1;
+    } else {
+        shape_ = kShapeUnknown;
+    }
     return true;
 }
 
@@ -109,7 +137,7 @@ bool EmulatedRenderer::HandleMessage(LRESULT* result, UINT message, WPARAM wPara
         *result = OnWindowPosChanging(reinterpret_cast<WINDOWPOS*>(lParam));
         return false;
     case WM_WINDOWPOSCHANGED:
-        *result = OnWindowPosChanged();
+        *result = OnWindowPosChanged(reinterpret_cast<const WINDOWPOS*>(lParam));
         return false;
     case WM_TIMER:
         if (wParam == timerId) {
@@ -158,10 +186,14 @@ LRESULT EmulatedRenderer::OnWindowPosChanging(WINDOWPOS* pos)
         right = left + pos->cx;
         bottom = top + pos->cy;
     }
-    // A new place in the z-order: what lies behind may be another window
-    // now. Recapture everything once the reordering is over; setting the
-    // same timer again restarts it, so many reorderings cost one refresh.
-    if (!(pos->flags & SWP_NOZORDER)) SetTimer(window, timerId, 0, nullptr);
+    // A new place in the z-order may put other windows behind this one.
+    // Whether it did is known once the reordering is over: note the windows
+    // above it now.
+    if (!(pos->flags & SWP_NOZORDER) && !reordering_) {
+        const RECT r = {now.left, now.top, now.right, now.bottom};
+        ListWindowsAbove(&aboveBefore_, window, r);
+        reordering_ = true;
+    }
 
     // The window still covers its old rectangle here: the previous capture
     // holds what lies behind it there.
@@ -169,7 +201,7 @@ LRESULT EmulatedRenderer::OnWindowPosChanging(WINDOWPOS* pos)
     return 0;
 }
 
-LRESULT EmulatedRenderer::OnWindowPosChanged()
+LRESULT EmulatedRenderer::OnWindowPosChanged(const WINDOWPOS* pos)
 {
     // The system or the application may have changed the planned place
     // (size limits, snapping, no WM_WINDOWPOSCHANGING at all). Strips outside
@@ -179,7 +211,26 @@ LRESULT EmulatedRenderer::OnWindowPosChanged()
     if (!refreshing_ && IsWindowVisible(window) && !Within(Intersect(now, VirtualScreen()), capturedRect))
         SetTimer(window, timerId, 0, nullptr);
     CaptureBackground(now);
-    if (needsBlend) InvalidateRect(window, nullptr, FALSE);
+
+    if (reordering_) {
+        reordering_ = false;
+        WindowsAbove after;
+        const RECT r = {now.left, now.top, now.right, now.bottom};
+        ListWindowsAbove(&after, window, r);
+        // Recapture everything once the reordering is over; setting the same
+        // timer again restarts it, so many reorderings cost one refresh.
+        if (after != aboveBefore_) SetTimer(window, timerId, 0, nullptr);
+    }
+
+    if (needsBlend && backgroundChanged) {
+        backgroundChanged = false;
+        // Moved or sized without its old pixels, the window is wholly
+        // invalid already.
+        const UINT still = SWP_NOMOVE | SWP_NOSIZE;
+        const bool repainted = pos && (pos->flags & SWP_NOCOPYBITS) && !(pos->flags & SWP_NOREDRAW) &&
+                               (pos->flags & still) != still;
+        if (!repainted) InvalidateRect(window, nullptr, FALSE);
+    }
     return 0;
 }
 
@@ -194,31 +245,60 @@ LRESULT EmulatedRenderer::OnPaint()
     // Logical (0, 0) at the window rectangle's corner, where the image's
     // first pixel belongs. Set, not offset, and put back: a class DC or an
     // own DC keeps its origin from one paint to the next.
+    const int dx = client.x - w.left, dy = client.y - w.top;
     POINT origin = {0, 0};
-    SetViewportOrgEx(dc, w.left - client.x, w.top - client.y, &origin);
-    compositor.Draw(dc, background, spare);
+    SetViewportOrgEx(dc, -dx, -dy, &origin);
+    // What the system asks to be painted, in window coordinates.
+    const Rect area = {paint.rcPaint.left + dx, paint.rcPaint.top + dy, paint.rcPaint.right + dx,
+                       paint.rcPaint.bottom + dy};
+    compositor.Draw(dc, background, spare, area);
     SetViewportOrgEx(dc, origin.x, origin.y, nullptr);
     EndPaint(window, &paint);
     return 0;
 }
 
-void Compositor::Draw(HDC target, LayeredImage& background, LayeredImage& spare)
+void Compositor::Draw(HDC target, LayeredImage& background, LayeredImage& spare, const Rect& area)
 {
     const LayeredImage* picture = image;
     if (alpha != 255 || view.format == Argb32Premultiplied) {
-        spare.Create(background.dc, 32, background.width, background.height);
+        // Kept: a new image costs a first touch of every page.
+        if (!spare.bitmap || spare.width != background.width || spare.height != background.height)
+            spare.Create(background.dc, 32, background.width, background.height);
+        picture = &spare;
+    }
+    if (!picture) return;
+    const Rect part = Intersect(area, Rect{0, 0, picture->width, picture->height});
+    if (part.left == part.right || part.top == part.bottom) return;
+
+    if (picture == &spare) {
         PixelView destination = {};
         PixelView behind = {};
         MakePixelView(&destination, &spare);
         MakePixelView(&behind, &background);
+        // Only `part` of the picture: a view of it, the image and the
+        // background placed around it.
+        if (destination.bits) {
+            destination.bits += static_cast<ptrdiff_t>(part.top) * destination.stride + 4 * part.left;
+            destination.width = part.right - part.left;
+            destination.height = part.bottom - part.top;
+        }
+        const PixelPoint origin = {-part.left, -part.top};
         // GDI may still be writing the capture (and the application's
         // drawing); the pixels are read directly below.
         GdiFlush();
-        destination.Blend(view, PixelPoint{0, 0}, behind, PixelPoint{0, 0}, alpha);
-        picture = &spare;
+        destination.Blend(view, origin, behind, origin, alpha);
+        // Beyond the image the picture is black, as a new image is.
+        if (spare.dc && part.right > view.width) {
+            const int32_t left = view.width > part.left ? view.width : part.left;
+            PatBlt(spare.dc, left, part.top, part.right - left, part.bottom - part.top, BLACKNESS);
+        }
+        if (spare.dc && part.bottom > view.height) {
+            const int32_t top = view.height > part.top ? view.height : part.top;
+            PatBlt(spare.dc, part.left, top, part.right - part.left, part.bottom - top, BLACKNESS);
+        }
     }
-    if (!picture) return;
-    BitBlt(target, 0, 0, picture->width, picture->height, picture->dc, 0, 0, SRCCOPY);
+    BitBlt(target, part.left, part.top, part.right - part.left, part.bottom - part.top, picture->dc, part.left,
+           part.top, SRCCOPY);
 }
 
 }  // namespace orvane

@@ -15,17 +15,22 @@
 #include "orvane/image/layered_image.h"
 #include "orvane/image/pixel_view.h"
 #include "orvane/image/rect.h"
+#include "orvane/render/window_order.h"
 #include "orvane/render/window_renderer.h"
+#include "orvane/shape/rect_array.h"
 
 namespace orvane {
 
 // The image to show and how to show it.
 class Compositor {
 public:
-    // Paints the picture at (0, 0) of `target`: the image itself when it is
-    // opaque (alpha 255, no per-pixel alpha), else the image blended over
-    // `background` into `spare`, which is made anew at background's size.
-    void Draw(HDC target, LayeredImage& background, LayeredImage& spare);
+    // Paints the part `area` of the picture (window coordinates, origin at
+    // (0, 0) of `target`): the image itself when it is opaque (alpha 255, no
+    // per-pixel alpha), else the image blended over `background` into
+    // `spare`, which is kept while it has background's size (made anew
+    // otherwise). Where the image does not reach, the picture is black, as a
+    // new image is.
+    void Draw(HDC target, LayeredImage& background, LayeredImage& spare, const Rect& area);
 
     bool hasImage = false;         // WM_PAINT is handled only while true
     LayeredImage* image = nullptr; // borrowed from the application
@@ -59,7 +64,8 @@ public:
     // Brings `background` up to date for the screen rectangle `newRect`:
     // what the previous capture also covered comes from it, the strips it did
     // not cover come from the screen, each made current right before its copy.
-    // Nothing happens when `newRect` equals `capturedRect`.
+    // The two images are kept while the size stays. Nothing happens when
+    // `newRect` equals `capturedRect`.
     void CaptureBackground(Rect newRect);
 
     Rect capturedRect = {0, 0, 0, 0};  // screen rectangle `background` holds
@@ -67,12 +73,23 @@ public:
     LayeredImage spare;                // previous capture, or the composed picture
     Compositor compositor;
     bool needsBlend = false;           // painting composes over `background`
+    bool backgroundChanged = false;    // captured since the last WM_WINDOWPOSCHANGED
 
 private:
     LRESULT OnPaint();
     LRESULT OnWindowPosChanging(WINDOWPOS* pos);
-    LRESULT OnWindowPosChanged();
+    LRESULT OnWindowPosChanged(const WINDOWPOS* pos);
+    // The window's shape for these options: kept when the run list is the one
+    // the window has, else a new region. False when none can be made.
+    bool ApplyShape(bool perPixelAlpha, COLORREF colourKey, bool useColourKey);
 
+    // The run lists of the window's region and of the next shape, in turn.
+    RectArray shapeRuns_[2];
+    enum Shape { kShapeUnknown, kShapeNone, kShapeRuns0, kShapeRuns1 };
+    Shape shape_ = kShapeUnknown;  // what the window's region is
+    // The windows above this one that overlap it, when a reordering began.
+    WindowsAbove aboveBefore_;
+    bool reordering_ = false;
     bool refreshing_ = false;  // inside Refresh, whose own moves need no second one
 };
 

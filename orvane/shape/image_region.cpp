@@ -3,6 +3,7 @@
 #include "orvane/shape/region_scan.h"
 
 #include <cstddef>
+#include <cstring>
 
 namespace orvane {
 namespace {
@@ -12,18 +13,27 @@ static_assert(offsetof(RGNDATAHEADER, nCount) == offsetof(RegionHeader, nCount),
 static_assert(offsetof(RGNDATAHEADER, rcBound) == sizeof(Rect), "bounds in element 1");
 static_assert(sizeof(RECT) == sizeof(Rect), "run rectangles as RECT");
 
+bool ScanShape(RectArray* runs, const PixelView& view, VisibilityRule rule)
+{
+    // GDI may still be drawing into the image; the scan reads its pixels directly.
+    GdiFlush();
+    return ScanRegionRuns(runs, view, rule);
+}
+
 // Scans, then makes the region in one system call; the block is released
 // on every path by the array's destructor.
 bool CreateRunRegion(HRGN* out, const PixelView& view, VisibilityRule rule)
 {
-    // GDI may still be drawing into the image; the scan reads its pixels directly.
-    GdiFlush();
     RectArray rects;
-    if (!ScanRegionRuns(&rects, view, rule)) return false;
-    const HRGN region =
-        ExtCreateRegion(nullptr, RegionBlockSize(rects), reinterpret_cast<const RGNDATA*>(rects.data()));
+    if (!ScanShape(&rects, view, rule)) return false;
+    const HRGN region = CreateShapeRegion(rects);
     *out = region;
     return region != nullptr;
+}
+
+bool AcceptsColorKey(const PixelView* view)
+{
+    return view && (view->format == Argb32Premultiplied || view->format == Rgb32);
 }
 
 }  // namespace
@@ -36,9 +46,32 @@ bool CreateAlphaRegion(HRGN* out, const PixelView* view)
 
 bool CreateColorKeyRegion(HRGN* out, const PixelView* view, COLORREF key)
 {
-    if (!out || !view) return false;
-    if (view->format != Argb32Premultiplied && view->format != Rgb32) return false;
+    if (!out || !AcceptsColorKey(view)) return false;
     return CreateRunRegion(out, *view, ColorKeyVisibility(key));
+}
+
+bool ScanAlphaShape(RectArray* runs, const PixelView* view)
+{
+    if (!runs || !view || view->format != Argb32Premultiplied) return false;
+    return ScanShape(runs, *view, AlphaVisibility());
+}
+
+bool ScanColorKeyShape(RectArray* runs, const PixelView* view, COLORREF key)
+{
+    if (!runs || !AcceptsColorKey(view)) return false;
+    return ScanShape(runs, *view, ColorKeyVisibility(key));
+}
+
+HRGN CreateShapeRegion(const RectArray& runs)
+{
+    return ExtCreateRegion(nullptr, RegionBlockSize(runs), reinterpret_cast<const RGNDATA*>(runs.data()));
+}
+
+bool SameShape(const RectArray& a, const RectArray& b)
+{
+    // The header and the bounds are elements too: equal blocks, equal sizes.
+    return a.count() == b.count() && a.data() && b.data() &&
+           std::memcmp(a.data(), b.data(), a.count() * sizeof(Rect)) == 0;
 }
 
 }  // namespace orvane

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "orvane/image/pixel_view.h"
+#include "orvane/shape/rect_array.h"
 
 namespace orvane {
 
@@ -21,5 +22,16 @@ bool CreateAlphaRegion(HRGN* out, const PixelView* view);
 // differ from `key` (0x00BBGGRR; its top byte and the pixels' alpha byte
 // play no part). Accepts Argb32Premultiplied and Rgb32 views.
 bool CreateColorKeyRegion(HRGN* out, const PixelView* view, COLORREF key);
+
+// The two halves of the builders above, for a caller that keeps a shape and
+// makes a new region only when the shape changes: the run list (the RGNDATA
+// block ExtCreateRegion takes, bounds included), with the same arguments and
+// refusals, and the region of such a list.
+bool ScanAlphaShape(RectArray* runs, const PixelView* view);
+bool ScanColorKeyShape(RectArray* runs, const PixelView* view, COLORREF key);
+HRGN CreateShapeRegion(const RectArray& runs);
+
+// Whether two run lists describe the same shape of the same size.
+bool SameShape(const RectArray& a, const RectArray& b);
 
 }  // namespace orvane

@@ -245,9 +245,11 @@ TEST_F(CaptureTest, ReleasesTheScreenDcAndEveryRegionOfTheSnapshot)
     TakenHandles taken;
     ASSERT_TRUE(taken.applied());
 
-    const Rect rects[] = {{100, 100, 200, 150}, {90, 90, 210, 160}, {90, 90, 210, 160},
+    // The screen and the snapshot only where a strip is copied: not for an
+    // unchanged rectangle, a shrink inside the old one or an empty capture.
+    const Rect rects[] = {{100, 100, 200, 150}, {90, 90, 210, 160}, {90, 90, 210, 160}, {100, 100, 200, 150},
                           {-9999, -9999, -9999, -9999}, {300, 300, 400, 350}};
-    const int desktopLookups[] = {1, 2, 2, 3, 4};  // none for an unchanged rectangle
+    const int desktopLookups[] = {1, 2, 2, 2, 2, 3};
     for (size_t i = 0; i < sizeof rects / sizeof rects[0]; ++i) {
         renderer.CaptureBackground(rects[i]);
         EXPECT_EQ(desktopLookups[i], taken.desktopLookups) << "capture " << i;

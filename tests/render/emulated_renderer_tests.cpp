@@ -214,7 +214,8 @@ TEST_F(EmulatedRendererTest, PositionMessagesCaptureThePlannedRectangle)
         {"moved", SWP_NOSIZE | SWP_NOZORDER, 10, 20, 5, 5, {10, 20, 110, 120}, false},
         {"moved and sized", SWP_NOZORDER, 10, 20, 50, 60, {10, 20, 60, 80}, false},
         {"sized in place", SWP_NOMOVE | SWP_NOZORDER, 500, 500, 30, 40, {0, 0, 30, 40}, false},
-        {"reordered", SWP_NOSIZE | SWP_NOMOVE, 500, 500, 5, 5, start, true},
+        // Hand-made: nothing was reordered, so nothing changed behind it.
+        {"reordered", SWP_NOSIZE | SWP_NOMOVE, 500, 500, 5, 5, start, false},
         // A hand-made message: sums that leave 32 bits are held at its ends.
         {"far off every screen", SWP_NOZORDER, INT32_MAX - 5, INT32_MIN + 5, INT32_MAX, INT32_MAX,
          {INT32_MAX - 5, INT32_MIN + 5, INT32_MAX, 4}, false},
@@ -257,7 +258,12 @@ TEST_F(EmulatedRendererTest, ItsTimerRefreshesOnceAndOtherTimersNothing)
     EXPECT_EQ(0, result);
     EXPECT_EQ(0, OffScreenMoves(window_));
 
-    // Three reorderings before the timer fires: one refresh.
+    // A window over this one, then three raises before the timer fires: the
+    // first changes what lies behind, the others nothing. One refresh.
+    HookedWindow over(RECT{30, 30, 60, 60});
+    over.Show();
+    orvane_test::PumpMessages(30);
+    window_.messages.clear();
     for (int i = 0; i < 3; ++i)
         SetWindowPos(window_.hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     EXPECT_EQ(0, OffScreenMoves(window_));
@@ -319,7 +325,8 @@ TEST_F(EmulatedRendererTest, WithoutARegionNothingIsPaintedUntilTheNextImage)
                                                                    "ExtCreateRegion", &NoRegion);
         ASSERT_TRUE(failing.applied());
         window_.ClearMessages();
-        EXPECT_FALSE(renderer_->SetImage(image.get(), true, 0, false, 255));
+        // Another shape (the right half cut away): a new region is needed.
+        EXPECT_FALSE(renderer_->SetImage(image.get(), false, RGB(0x10, 0x20, 0x30), true, 100));
         EXPECT_FALSE(renderer_->compositor.hasImage);
         EXPECT_EQ(0, window_.Count(WM_WINDOWPOSCHANGING));  // no SetWindowRgn, no sizing
     }
@@ -349,7 +356,7 @@ TEST_F(EmulatedRendererTest, DestructionTakesRegionTimerAndCapturesButNotTheImag
     ASSERT_NE(nullptr, background);
     ASSERT_NE(nullptr, spare);
     ASSERT_TRUE(HasWindowRegion(window_.hwnd()));
-    SetWindowPos(window_.hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetTimer(window_.hwnd(), kTimer, 0, nullptr);  // as a reordering sets it
 
     DestroyRenderer();  // the refresh timer is still pending
     EXPECT_FALSE(HasWindowRegion(window_.hwnd()));

@@ -358,7 +358,8 @@ TEST_F(EmulatedScreenTest, AChangeOfZOrderRefreshesOnceAndStaysExact)
     const Step steps[] = {
         {"the other window put above", other, true, 0},
         {"and below again", window_.hwnd(), false, 1},
-        {"HWND_TOP without a move while on top", window_.hwnd(), false, 1},
+        // Nothing changes behind it: no refresh, no flicker.
+        {"HWND_TOP without a move while on top", window_.hwnd(), false, 0},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
@@ -413,7 +414,7 @@ TEST_F(EmulatedScreenTest, ClosedWhileItsRefreshIsPendingLeavesNoTimer)
     EXPECT_EQ(1, OffScreenMoves());
     EXPECT_TRUE(ScreenIsExact());
 
-    SetWindowPos(window_.hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetTimer(window_.hwnd(), kTimer, 0, nullptr);  // as a reordering sets it
     CloseTalvoWindow(&controller_);
     window_.ClearMessages();
     orvane_test::PumpMessages(60);
