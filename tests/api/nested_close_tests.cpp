@@ -97,6 +97,7 @@ protected:
     void SetUp() override
     {
         window_.ReserveMessages(100000);
+        cover_.ReserveMessages(100000);
         window_.SetHook([this](UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
             return Forward(message, wParam, lParam, result);
         });
@@ -167,6 +168,9 @@ protected:
             break;
         case kRefreshAfterReorder:
             SetLayeredImage(controller_, small_, TRUE, 0, FALSE, 200);
+            // Raised above a window over it: what lies behind it changes.
+            SetWindowPos(cover_.hwnd(), HWND_TOP, 0, 0, 0, 0,
+                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
             armed_ = true;
             SetWindowPos(window_.hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
             for (int i = 0; i < 50 && armed_; ++i) orvane_test::PumpMessages(10);
@@ -176,6 +180,7 @@ protected:
     }
 
     TestWindow window_{RECT{200, 150, 250, 200}, WS_POPUP};
+    TestWindow cover_{RECT{210, 160, 240, 190}, WS_POPUP};
     std::unique_ptr<LayeredBindingSeam> seam_;
     HTALVOWINDOW controller_ = nullptr;
     HTALVOBITMAP small_ = nullptr;
