@@ -1,0 +1,322 @@
+// The emulated renderer in motion, built directly (the library is linked in)
+// on a real window under Wine over a pattern window of another thread: a
+// drag of 50 steps and an animation of 20 frames, each step and frame read
+// back from the screen and compared exactly with the blend formulas; the two
+// capture images and the composed picture are kept while the size holds, the
+// window region while the shape holds; a reordering refreshes only when the
+// windows over the window changed.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <set>
+#include <vector>
+
+#include "orvane/image/layered_image.h"
+#include "orvane/render/emulated_renderer.h"
+#include "tests/support/message_pump.h"
+#include "tests/support/screen.h"
+#include "tests/support/test_window.h"
+#include "tests/support/window_thread.h"
+
+using orvane::EmulatedRenderer;
+using orvane::LayeredImage;
+using orvane_test::PatternPixel;
+using orvane_test::ReceivedMessage;
+using orvane_test::TestWindow;
+using orvane_test::WindowThread;
+
+namespace {
+
+constexpr UINT kTimer = 91;
+constexpr int kMargin = 6;  // screen read around the window
+
+// Each channel: (background * backgroundWeight + source * sourceWeight) >> 8.
+uint32_t Mix(uint32_t source, uint32_t background, uint32_t sourceWeight, uint32_t backgroundWeight)
+{
+    uint32_t out = 0;
+    for (int shift : {0, 8, 16})
+        out |= ((((background >> shift) & 0xFF) * backgroundWeight + ((source >> shift) & 0xFF) * sourceWeight) >> 8)
+               << shift;
+    return out;
+}
+
+// A premultiplied pixel over `background` at constant alpha `alpha`.
+uint32_t Over(uint32_t pixel, uint32_t background, uint32_t alpha)
+{
+    const uint32_t a = pixel >> 24;
+    return alpha == 255 ? Mix(pixel, background, 256, 256 - a)
+                        : Mix(pixel, background, alpha + 1, 255 - ((a * (alpha + 1)) >> 8));
+}
+
+uint32_t PixelAt(const LayeredImage& image, int x, int y)
+{
+    uint32_t pixel;
+    std::memcpy(&pixel, image.scanLines[y] + 4 * x, 4);
+    return pixel;
+}
+
+// Premultiplied: an ellipse whose colour and alpha (1 to 255) move with
+// `frame`, fully transparent around it; the same shape for every frame.
+void DrawEllipse(LayeredImage& image, int width, int height, int frame)
+{
+    if (image.width != width || image.height != height) image.Create(nullptr, 32, width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const double u = (x + 0.5) / width * 2 - 1, v = (y + 0.5) / height * 2 - 1;
+            uint32_t pixel = 0;
+            if (u * u + v * v <= 1) {
+                const uint32_t a = 1 + (x * 7 + y * 5 + frame * 31) % 255;
+                const uint32_t r = (0xF0 - frame * 5) * a / 255, g = ((x + frame) * 9 & 0xFF) * a / 255,
+                               b = ((y * 11 + frame * 3) & 0xFF) * a / 255;
+                pixel = a << 24 | r << 16 | g << 8 | b;
+            }
+            std::memcpy(image.scanLines[y] + 4 * x, &pixel, 4);
+        }
+}
+
+void DispatchPending()
+{
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+}
+
+class EmulatedMotionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(nullptr, backdrop_.AddPattern(RECT{0, 0, 640, 480}, 0));
+        renderer_.fitToImage = true;
+        window_.SetHook([this](UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+            return Forward(message, wParam, lParam, result);
+        });
+    }
+
+    // The window procedure's first step, as in an application. A refresh
+    // relies on a window system that repaints what a window uncovers by the
+    // time the move returns; Wine does that asynchronously, so between the
+    // refresh's two moves the test waits until the screen shows what lies
+    // beneath.
+    bool Forward(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+    {
+        const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
+        const bool away = (message == WM_WINDOWPOSCHANGING || message == WM_WINDOWPOSCHANGED) &&
+                          pos->x == -9999 && pos->y == -9999;
+        if (away && message == WM_WINDOWPOSCHANGING) shownAt_ = WindowRect();
+        const bool handled = renderer_.HandleMessage(result, message, wParam, lParam);
+        if (away && message == WM_WINDOWPOSCHANGED && IsWindowVisible(window_.hwnd()))
+            orvane_test::WaitUntilScreenShows(shownAt_, under_);
+        return handled;
+    }
+
+    void TearDown() override { window_.SetHook(nullptr); }
+
+    RECT WindowRect() const { return orvane_test::WindowRect(window_.hwnd()); }
+
+    // Shown on top, raised above the pattern: lets the refresh that brings
+    // go by before a test counts or times anything.
+    void ShowWindowAndSettle()
+    {
+        window_.Show();
+        orvane_test::PumpMessages(60);
+    }
+
+    // Handles this thread's messages (the window's painting) while waiting,
+    // up to a second, for the screen around the window to show what
+    // expected(x, y) says; reports the first pixel that differs.
+    ::testing::AssertionResult ScreenShows(const std::function<uint32_t(int, int)>& expected)
+    {
+        const RECT window = WindowRect();
+        const RECT read = {window.left - kMargin, window.top - kMargin, window.right + kMargin,
+                           window.bottom + kMargin};
+        const int width = read.right - read.left;
+        for (DWORD start = GetTickCount();; Sleep(2)) {
+            DispatchPending();
+            const std::vector<uint32_t> screen = orvane_test::ReadScreen(read);
+            size_t i = 0;
+            while (i < screen.size() &&
+                   screen[i] == expected(read.left + static_cast<int>(i % width), read.top + static_cast<int>(i / width)))
+                ++i;
+            if (i == screen.size()) return ::testing::AssertionSuccess();
+            if (GetTickCount() - start >= 1000) {
+                const int x = read.left + static_cast<int>(i % width), y = read.top + static_cast<int>(i / width);
+                return ::testing::AssertionFailure() << "screen (" << x << ", " << y << "), window pixel ("
+                                                     << x - window.left << ", " << y - window.top << "): expected "
+                                                     << std::hex << expected(x, y) << ", got " << screen[i];
+            }
+        }
+    }
+
+    // The window shows `image` with per-pixel alpha at `alpha` over the
+    // pattern, where the image's alpha is not 0.
+    std::function<uint32_t(int, int)> Shows(const LayeredImage& image, uint32_t alpha) const
+    {
+        const RECT window = WindowRect();
+        return [this, &image, alpha, window](int x, int y) {
+            const int ix = x - window.left, iy = y - window.top;
+            const uint32_t under = under_(x, y);
+            if (ix < 0 || iy < 0 || ix >= image.width || iy >= image.height || y >= window.bottom ||
+                x >= window.right)
+                return under;
+            const uint32_t pixel = PixelAt(image, ix, iy);
+            return pixel >> 24 ? Over(pixel, under, alpha) : under;
+        };
+    }
+
+    int OffScreenMoves() const
+    {
+        int count = 0;
+        for (const ReceivedMessage& m : window_.messages())
+            count += m.message == WM_WINDOWPOSCHANGING && !(m.pos.flags & SWP_NOMOVE) && m.pos.x == -9999 &&
+                     m.pos.y == -9999;
+        return count;
+    }
+
+    WindowThread backdrop_;
+    TestWindow window_{RECT{150, 120, 240, 190}, WS_POPUP};
+    EmulatedRenderer renderer_{window_.hwnd(), kTimer};
+    // What the screen shows at (x, y) without the test window.
+    std::function<uint32_t(int, int)> under_ = [](int x, int y) { return PatternPixel(x, y, 0); };
+    RECT shownAt_ = {};  // the window's rectangle before a refresh took it away
+};
+
+TEST_F(EmulatedMotionTest, ADragOf50StepsStaysExactOnTwoKeptImages)
+{
+    LayeredImage image;
+    DrawEllipse(image, 90, 70, 0);
+    ASSERT_TRUE(renderer_.SetImage(&image, true, 0, false, 200));
+    ShowWindowAndSettle();
+    ASSERT_TRUE(ScreenShows(Shows(image, 200)));
+
+    // Every direction, diagonal and straight, short and long steps, and one
+    // that leaves the old rectangle altogether.
+    const POINT steps[] = {{4, 0}, {3, 2}, {0, 5}, {-4, 3}, {-5, 0}, {-2, -3}, {0, -4}, {6, -1}, {1, 1}, {120, 90}};
+    std::set<HBITMAP> images;
+    for (int i = 0; i < 50; ++i) {
+        SCOPED_TRACE(::testing::Message() << "step " << i);
+        const POINT step = steps[i % 10];
+        const RECT r = WindowRect();
+        const int sign = i < 30 ? 1 : -1;  // back again in the last steps
+        MoveWindow(window_.hwnd(), r.left + sign * step.x, r.top + sign * step.y, 90, 70, TRUE);
+        ASSERT_TRUE(ScreenShows(Shows(image, 200)));
+        // From the first step on, the same two images take turns.
+        images.insert(renderer_.background.bitmap);
+        images.insert(renderer_.spare.bitmap);
+        EXPECT_LE(images.size(), 2u);
+    }
+}
+
+TEST_F(EmulatedMotionTest, AnAnimationOf20FramesKeepsTheRegionWhileTheShapeHolds)
+{
+    LayeredImage image;
+    DrawEllipse(image, 90, 70, 0);
+    ASSERT_TRUE(renderer_.SetImage(&image, true, 0, false, 255));
+    ShowWindowAndSettle();
+    ASSERT_TRUE(ScreenShows(Shows(image, 255)));
+
+    for (int frame = 1; frame <= 20; ++frame) {
+        SCOPED_TRACE(::testing::Message() << "frame " << frame);
+        DrawEllipse(image, 90, 70, frame);
+        window_.ClearMessages();
+        ASSERT_TRUE(renderer_.SetImage(&image, true, 0, false, frame % 2 ? 255 : 170));
+        // Neither SetWindowRgn nor SetWindowPos was called: either sends
+        // position messages.
+        EXPECT_EQ(0, window_.Count(WM_WINDOWPOSCHANGING));
+        ASSERT_TRUE(ScreenShows(Shows(image, frame % 2 ? 255 : 170)));
+    }
+
+    // A new shape is a new region.
+    for (int y = 0; y < 70; ++y) std::memset(image.scanLines[y], 0, 4 * 20);
+    window_.ClearMessages();
+    ASSERT_TRUE(renderer_.SetImage(&image, true, 0, false, 255));
+    EXPECT_GT(window_.Count(WM_WINDOWPOSCHANGED), 0);
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    ASSERT_NE(ERROR, GetWindowRgn(window_.hwnd(), region));
+    EXPECT_FALSE(PtInRegion(region, 10, 35));
+    EXPECT_TRUE(PtInRegion(region, 45, 35));
+    DeleteObject(region);
+    EXPECT_TRUE(ScreenShows(Shows(image, 255)));
+}
+
+TEST_F(EmulatedMotionTest, BeyondASmallerImageTheKeptPictureIsBlack)
+{
+    // No region: the whole window shows, also where the image does not reach.
+    renderer_.fitToImage = false;
+    LayeredImage large, small;
+    large.Create(nullptr, 32, 90, 70);
+    small.Create(nullptr, 32, 50, 40);
+    for (LayeredImage* image : {&large, &small})
+        for (int y = 0; y < image->height; ++y)
+            for (int x = 0; x < image->width; ++x) {
+                const uint32_t pixel = 0xFF000000u | (x * 3) << 16 | (y * 4) << 8 | 0x55;
+                std::memcpy(image->scanLines[y] + 4 * x, &pixel, 4);
+            }
+    auto shows = [this](const LayeredImage& image) {
+        const RECT window = WindowRect();
+        return [&image, window](int x, int y) -> uint32_t {
+            const uint32_t under = PatternPixel(x, y, 0);
+            if (x < window.left || y < window.top || x >= window.right || y >= window.bottom) return under;
+            const int ix = x - window.left, iy = y - window.top;
+            if (ix >= image.width || iy >= image.height) return 0;
+            return Mix(PixelAt(image, ix, iy), under, 101, 155);
+        };
+    };
+    ASSERT_TRUE(renderer_.SetImage(&large, false, 0, false, 100));
+    ShowWindowAndSettle();
+    ASSERT_TRUE(ScreenShows(shows(large)));
+    const HBITMAP picture = renderer_.spare.bitmap;
+
+    ASSERT_TRUE(renderer_.SetImage(&small, false, 0, false, 100));
+    EXPECT_TRUE(ScreenShows(shows(small)));
+    EXPECT_EQ(picture, renderer_.spare.bitmap) << "the composed picture is kept";
+}
+
+TEST_F(EmulatedMotionTest, OnlyANewPlaceAmongTheWindowsOverItRefreshes)
+{
+    LayeredImage image;
+    DrawEllipse(image, 90, 70, 0);
+    ASSERT_TRUE(renderer_.SetImage(&image, true, 0, false, 200));
+    ShowWindowAndSettle();
+    ASSERT_TRUE(ScreenShows(Shows(image, 200)));
+    TestWindow elsewhere(RECT{500, 400, 530, 430}, WS_POPUP);  // meets nothing of the test window
+    const RECT overRect = {200, 150, 230, 180};        // over the window's lower right part
+    const uint32_t overColour = 0x0030C070;
+
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        int refreshes;
+    };
+    const Step steps[] = {
+        {"another window activated elsewhere", [&] { elsewhere.Show(); }, 0},
+        {"activated again while on top", [&] { SetForegroundWindow(window_.hwnd()); }, 0},
+        {"raised while on top",
+         [&] { SetWindowPos(window_.hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE); }, 0},
+        {"a window of another thread put over it",
+         [&] {
+             backdrop_.AddSolid(overRect, overColour);
+             under_ = [&](int x, int y) {
+                 const bool inOver = x >= overRect.left && x < overRect.right && y >= overRect.top && y < overRect.bottom;
+                 return inOver ? overColour : PatternPixel(x, y, 0);
+             };
+         },
+         0},
+        {"raised above that window", [&] { SetWindowPos(window_.hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); },
+         1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        window_.ClearMessages();
+        step.act();
+        orvane_test::PumpMessages(60);  // a refresh timer would fire meanwhile
+        EXPECT_EQ(step.refreshes, window_.Count(WM_TIMER, kTimer));
+        EXPECT_EQ(step.refreshes, OffScreenMoves());
+    }
+    // The refresh took the window beneath into the background.
+    EXPECT_TRUE(ScreenShows(Shows(image, 200)));
+}
+
+}  // namespace
