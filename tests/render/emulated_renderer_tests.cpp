@@ -260,10 +260,10 @@ TEST_F(EmulatedRendererTest, ItsTimerRefreshesOnceAndOtherTimersNothing)
 
     // A window over this one, then three raises before the timer fires: the
     // first changes what lies behind, the others nothing. One refresh.
-    HookedWindow over(RECT{30, 30, 60, 60});
+    TestWindow over(RECT{30, 30, 60, 60}, WS_POPUP);
     over.Show();
     orvane_test::PumpMessages(30);
-    window_.messages.clear();
+    window_.ClearMessages();
     for (int i = 0; i < 3; ++i)
         SetWindowPos(window_.hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     EXPECT_EQ(0, OffScreenMoves(window_));
