@@ -324,8 +324,9 @@ TEST_F(EmulatedMendsTest, ACaptureWithoutADibSectionShowsTheImageOverBlack)
 
     RefuseSectionOnce refusing;
     ASSERT_TRUE(refusing.applied());
-    // Far from where it was: nothing of the previous capture is reused.
-    MoveWindow(window_.hwnd(), 400, 300, 100, 80, TRUE);
+    // Far from where it was: nothing of the previous capture is reused. At
+    // another size: the capture needs an image of that size, not the kept one.
+    MoveWindow(window_.hwnd(), 400, 300, 96, 76, TRUE);
     EXPECT_FALSE(refusing.refuseNext);
     EXPECT_TRUE(WindowShows(window_.hwnd(), [&](int, int) { return HalfOver(pixel, 0); }));
 }
