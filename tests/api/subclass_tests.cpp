@@ -139,10 +139,12 @@ TEST_F(SubclassTest, BothPathsShowOnTheScreenWithAProcedureThatForwardsNothing)
                 ASSERT_EQ(path, GetTalvoWindowPath(controller_));
                 EXPECT_TRUE(ScreenShowsImage(hwnd(), path, image_, o, &Pattern));
 
-                // Moved, and raised (which the emulated path answers with a
-                // whole new copy of the background, on its timer).
+                // Moved, and raised above the pattern window put over it
+                // (which the emulated path answers with a whole new copy of
+                // the background, on its timer).
                 window_->ClearMessages();
                 MoveWindow(hwnd(), 150, 130, 64, 24, TRUE);
+                SetWindowPos(pattern_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
                 SetWindowPos(hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
                 EXPECT_TRUE(ScreenShowsImage(hwnd(), path, image_, o, &Pattern));
                 // What the library acts on and leaves to the application reaches it.
