@@ -121,17 +121,19 @@ protected:
 
 TEST_F(SubclassTest, BothPathsShowOnTheScreenWithAProcedureThatForwardsNothing)
 {
+    // One window for every case, as the application keeps its window.
+    NewWindow();
+    window_->Show();
+    const LONG_PTR own = Procedure(hwnd());
     for (Mechanism mechanism : kMechanisms)
         for (DWORD path : {TALVO_PATH_LAYERED, TALVO_PATH_EMULATED})
             for (const auto& option : kOptions) {
                 SCOPED_TRACE(::testing::Message() << Name(mechanism) << ", path " << path << ", " << option.name);
-                NewWindow();
-                const LONG_PTR own = Procedure(hwnd());
+                MoveWindow(hwnd(), 120, 100, 64, 24, TRUE);
                 controller_ = OpenSubclassing(hwnd(), mechanism);
                 ASSERT_NE(nullptr, controller_);
                 EXPECT_EQ(mechanism == Mechanism::Chained ? GetModuleHandleA("comctl32.dll") : OrvaneDll(),
                           ModuleOf(Procedure(hwnd())));
-                window_->Show();
                 ASSERT_TRUE(SetTalvoWindowPreferredPath(controller_, path));
                 image_ = option.open(64, 24);
                 const ShownOptions& o = option.options;
