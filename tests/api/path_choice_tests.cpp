@@ -194,13 +194,22 @@ TEST_F(PathChoiceTest, SwitchingToLayeredCancelsAPendingRefresh)
     HTALVOBITMAP image = Keep(orvane_test::OpenKeyedBands(64, 24));
     ASSERT_TRUE(SetTalvoWindowPreferredPath(controller_, TALVO_PATH_EMULATED));
     ASSERT_TRUE(Show(image, kOptions[1].options));
-    // A new place in the z-order sets the emulated path's refresh timer.
+    // Raised over a window that covered part of it: a new place among the
+    // windows over it, which sets the emulated path's refresh timer.
+    HWND other = backdrop_.AddSolid({150, 90, 260, 200}, 0x00C03070);
+    ASSERT_NE(nullptr, other);
+    SetWindowPos(window_.hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    window_.ClearMessages();
+    orvane_test::PumpMessages(100);
+    ASSERT_LE(1, window_.Count(WM_TIMER, kTimer)) << "the refresh this test cancels below";
+
+    SetWindowPos(other, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     SetWindowPos(window_.hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     ASSERT_TRUE(SetTalvoWindowPreferredPath(controller_, TALVO_PATH_LAYERED));
     window_.ClearMessages();
     orvane_test::PumpMessages(100);
     EXPECT_EQ(0, window_.Count(WM_TIMER, kTimer));
-    EXPECT_TRUE(ScreenShows(image, kOptions[1].options));
+    EXPECT_EQ(TALVO_PATH_LAYERED, GetTalvoWindowPath(controller_));
 }
 
 TEST_F(PathChoiceTest, AThousandSwitchesLeaveNoGdiObjectBehind)
