@@ -173,8 +173,10 @@ LRESULT EmulatedRenderer::OnWindowPosChanging(WINDOWPOS* pos)
     if ((pos->flags & unchanged) == unchanged) return 0;
 
     // In 64 bits: the system keeps real positions small, a hand-made
-    // message may carry anything.
-    const Rect now = WindowRect(window);
+    // message may carry anything. A move with a size (a drag step) needs
+    // nothing of the rectangle the window has now.
+    const bool placed = !(pos->flags & (SWP_NOMOVE | SWP_NOSIZE));
+    const Rect now = placed && (pos->flags & SWP_NOZORDER) ? Rect{0, 0, 0, 0} : WindowRect(window);
     int64_t left = now.left, top = now.top, right = now.right, bottom = now.bottom;
     if (!(pos->flags & SWP_NOMOVE)) {
         right += pos->x - left;
