@@ -13,57 +13,6 @@ namespace {
 
 constexpr int kMargin = 8;
 
-uint32_t Channel(uint32_t pixel, int shift) { return (pixel >> shift) & 0xFF; }
-
-// Each channel: (background * backgroundWeight + source * sourceWeight) >> 8.
-uint32_t Mix(uint32_t source, uint32_t background, uint32_t sourceWeight, uint32_t backgroundWeight)
-{
-    uint32_t out = 0;
-    for (int shift : {0, 8, 16})
-        out |= ((Channel(background, shift) * backgroundWeight + Channel(source, shift) * sourceWeight) >> 8) << shift;
-    return out;
-}
-
-// Each channel: source * sourceWeight / 255 + background * (255 - coverage) / 255, rounded.
-uint32_t Blend255(uint32_t source, uint32_t sourceWeight, uint32_t coverage, uint32_t background)
-{
-    uint32_t out = 0;
-    for (int shift : {0, 8, 16})
-        out |= ((Channel(source, shift) * sourceWeight + Channel(background, shift) * (255 - coverage) + 127) / 255)
-               << shift;
-    return out;
-}
-
-bool Visible(uint32_t pixel, const ShownOptions& o)
-{
-    if (o.perPixelAlpha) return (pixel >> 24) != 0;
-    const uint32_t key = (o.colourKey & 0xFF) << 16 | (o.colourKey & 0xFF00) | (o.colourKey >> 16 & 0xFF);
-    return !o.useColourKey || (pixel & 0xFFFFFF) != key;
-}
-
-uint32_t Emulated(uint32_t pixel, uint32_t background, const ShownOptions& o)
-{
-    const uint32_t a = pixel >> 24;
-    if (o.perPixelAlpha)
-        return o.alpha == 255 ? Mix(pixel, background, 256, 256 - a)
-                              : Mix(pixel, background, o.alpha + 1u, 255 - ((a * (o.alpha + 1u)) >> 8));
-    return o.alpha == 255 ? pixel & 0xFFFFFF : Mix(pixel, background, o.alpha + 1u, 255u - o.alpha);
-}
-
-uint32_t Layered(uint32_t pixel, uint32_t background, const ShownOptions& o)
-{
-    if (o.perPixelAlpha) return Blend255(pixel, o.alpha, ((pixel >> 24) * o.alpha + 127) / 255, background);
-    return Blend255(pixel, o.alpha, o.alpha, background);
-}
-
-bool Near(uint32_t a, uint32_t b, int tolerance)
-{
-    for (int shift : {0, 8, 16})
-        if (std::abs(static_cast<int>(Channel(a, shift)) - static_cast<int>(Channel(b, shift))) > tolerance)
-            return false;
-    return true;
-}
-
 HTALVOBITMAP OpenBands(const uint32_t (&bands)[4], int width, int height)
 {
     HTALVOBITMAP image = OpenTalvoBitmap(width, height);
@@ -99,9 +48,9 @@ HTALVOBITMAP OpenBands(const uint32_t (&bands)[4], int width, int height)
                 if (inImage) {
                     uint32_t pixel;
                     std::memcpy(&pixel, static_cast<const uint8_t*>(GetLayeredImageScanLine(image, iy)) + 4 * ix, 4);
-                    if (Visible(pixel, options)) {
-                        expected = path == TALVO_PATH_EMULATED ? Emulated(pixel, expected, options)
-                                                               : Layered(pixel, expected, options);
+                    if (IsShown(pixel, options)) {
+                        expected = path == TALVO_PATH_EMULATED ? EmulatedPixel(pixel, expected, options)
+                                                               : LayeredPixel(pixel, expected, options);
                         allowed = tolerance;
                     }
                 } else if (inWindow) {
@@ -109,7 +58,7 @@ HTALVOBITMAP OpenBands(const uint32_t (&bands)[4], int width, int height)
                     expected = beyond(x, y);
                 }
                 const uint32_t actual = screen[(y - read.top) * width + (x - read.left)];
-                if (!Near(actual, expected, allowed)) {
+                if (!WithinChannels(actual, expected, allowed)) {
                     char text[160];
                     std::snprintf(text, sizeof text, "screen (%d, %d), window pixel (%d, %d): expected %06X, got %06X",
                                   x, y, ix, iy, static_cast<unsigned>(expected), static_cast<unsigned>(actual));

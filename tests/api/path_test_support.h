@@ -13,16 +13,9 @@
 
 #include "orvane/api/orvane.h"
 #include "tests/support/import_hook.h"
+#include "tests/support/shown_pixels.h"
 
 namespace orvane_test {
-
-// The options of SetLayeredImage.
-struct ShownOptions {
-    bool perPixelAlpha;
-    COLORREF colourKey;  // 0x00BBGGRR
-    bool useColourKey;
-    BYTE alpha;
-};
 
 // What the screen shows at (x, y) without the test window, 0x00RRGGBB.
 using Behind = std::function<uint32_t(int x, int y)>;

@@ -21,6 +21,7 @@
 #include "tests/support/message_pump.h"
 #include "tests/support/printers.h"
 #include "tests/support/screen.h"
+#include "tests/support/shown_pixels.h"
 #include "tests/support/test_window.h"
 #include "tests/support/window_thread.h"
 
@@ -48,14 +49,11 @@ std::unique_ptr<LayeredImage> UniformImage(int width, int height, uint32_t pixel
     return image;
 }
 
-// A premultiplied pixel of alpha 128 over `behind`, per the blend formula
-// at constant alpha 255: colour + behind * (256 - 128) / 256 per channel.
-uint32_t HalfOver(uint32_t pixel, uint32_t behind)
+// A premultiplied pixel over `behind` with per-pixel alpha at constant
+// alpha 255, as the emulated path shows it.
+uint32_t Over(uint32_t pixel, uint32_t behind)
 {
-    uint32_t out = 0;
-    for (int shift : {0, 8, 16})
-        out |= ((((behind >> shift) & 0xFF) * 128 + ((pixel >> shift) & 0xFF) * 256) >> 8) << shift;
-    return out;
+    return orvane_test::EmulatedPixel(pixel, behind, {true, 0, false, 255});
 }
 
 // Compares every screen pixel of the window with expected(x, y).
@@ -142,7 +140,7 @@ TEST_F(EmulatedMendsTest, AWindowShownBeforeItsFirstImageShowsWhatLiesBehind)
     auto image = UniformImage(256, 256, pixel);
     ASSERT_TRUE(renderer_->SetImage(image.get(), true, 0, false, 255));
     orvane_test::PumpMessages(400);
-    EXPECT_TRUE(WindowShows(window_.hwnd(), [&](int x, int y) { return HalfOver(pixel, PatternPixel(x, y, 0)); }));
+    EXPECT_TRUE(WindowShows(window_.hwnd(), [&](int x, int y) { return Over(pixel, PatternPixel(x, y, 0)); }));
 }
 
 TEST_F(EmulatedMendsTest, AMoveTheApplicationChangesAfterTheLibraryLeavesNoGhostBehind)
@@ -151,7 +149,7 @@ TEST_F(EmulatedMendsTest, AMoveTheApplicationChangesAfterTheLibraryLeavesNoGhost
     auto image = UniformImage(100, 80, pixel);
     ASSERT_TRUE(renderer_->SetImage(image.get(), true, 0, false, 255));
     window_.Show();
-    const auto over = [&](int x, int y) { return HalfOver(pixel, PatternPixel(x, y, 0)); };
+    const auto over = [&](int x, int y) { return Over(pixel, PatternPixel(x, y, 0)); };
     ASSERT_TRUE(WindowShows(window_.hwnd(), over));
 
     // The application keeps the window's left edge at 100 or beyond, after
@@ -311,7 +309,7 @@ TEST_F(EmulatedMendsTest, ACaptureWithoutADibSectionShowsTheImageOverBlack)
     auto image = UniformImage(100, 80, pixel);
     ASSERT_TRUE(renderer_->SetImage(image.get(), true, 0, false, 255));
     window_.Show();
-    ASSERT_TRUE(WindowShows(window_.hwnd(), [&](int x, int y) { return HalfOver(pixel, PatternPixel(x, y, 0)); }));
+    ASSERT_TRUE(WindowShows(window_.hwnd(), [&](int x, int y) { return Over(pixel, PatternPixel(x, y, 0)); }));
 
     // What the heap gives the refused capture held something else before.
     const size_t bytes = 100 * 80 * 4;
@@ -328,7 +326,7 @@ TEST_F(EmulatedMendsTest, ACaptureWithoutADibSectionShowsTheImageOverBlack)
     // another size: the capture needs an image of that size, not the kept one.
     MoveWindow(window_.hwnd(), 400, 300, 96, 76, TRUE);
     EXPECT_FALSE(refusing.refuseNext);
-    EXPECT_TRUE(WindowShows(window_.hwnd(), [&](int, int) { return HalfOver(pixel, 0); }));
+    EXPECT_TRUE(WindowShows(window_.hwnd(), [&](int, int) { return Over(pixel, 0); }));
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "orvane/render/emulated_renderer.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/screen.h"
+#include "tests/support/shown_pixels.h"
 #include "tests/support/test_window.h"
 #include "tests/support/window_thread.h"
 
@@ -33,24 +34,6 @@ namespace {
 
 constexpr UINT kTimer = 91;
 constexpr int kMargin = 6;  // screen read around the window
-
-// Each channel: (background * backgroundWeight + source * sourceWeight) >> 8.
-uint32_t Mix(uint32_t source, uint32_t background, uint32_t sourceWeight, uint32_t backgroundWeight)
-{
-    uint32_t out = 0;
-    for (int shift : {0, 8, 16})
-        out |= ((((background >> shift) & 0xFF) * backgroundWeight + ((source >> shift) & 0xFF) * sourceWeight) >> 8)
-               << shift;
-    return out;
-}
-
-// A premultiplied pixel over `background` at constant alpha `alpha`.
-uint32_t Over(uint32_t pixel, uint32_t background, uint32_t alpha)
-{
-    const uint32_t a = pixel >> 24;
-    return alpha == 255 ? Mix(pixel, background, 256, 256 - a)
-                        : Mix(pixel, background, alpha + 1, 255 - ((a * (alpha + 1)) >> 8));
-}
 
 uint32_t PixelAt(const LayeredImage& image, int x, int y)
 {
@@ -162,7 +145,8 @@ protected:
                 x >= window.right)
                 return under;
             const uint32_t pixel = PixelAt(image, ix, iy);
-            return pixel >> 24 ? Over(pixel, under, alpha) : under;
+            const orvane_test::ShownOptions perPixel = {true, 0, false, static_cast<BYTE>(alpha)};
+            return orvane_test::IsShown(pixel, perPixel) ? orvane_test::EmulatedPixel(pixel, under, perPixel) : under;
         };
     }
 
@@ -261,7 +245,7 @@ TEST_F(EmulatedMotionTest, BeyondASmallerImageTheKeptPictureIsBlack)
             if (x < window.left || y < window.top || x >= window.right || y >= window.bottom) return under;
             const int ix = x - window.left, iy = y - window.top;
             if (ix >= image.width || iy >= image.height) return 0;
-            return Mix(PixelAt(image, ix, iy), under, 101, 155);
+            return orvane_test::EmulatedPixel(PixelAt(image, ix, iy), under, {false, 0, false, 100});
         };
     };
     ASSERT_TRUE(renderer_.SetImage(&large, false, 0, false, 100));

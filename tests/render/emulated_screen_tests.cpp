@@ -18,6 +18,7 @@
 #include "tests/support/layered_binding_seam.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/screen.h"
+#include "tests/support/shown_pixels.h"
 #include "tests/support/test_window.h"
 #include "tests/support/window_thread.h"
 
@@ -36,16 +37,6 @@ constexpr UINT kTimer = 123;
 const RECT kPatternRect = {0, 0, 640, 480};
 constexpr int kMargin = 12;  // screen read around the window
 
-// Each channel: (background * backgroundWeight + source * sourceWeight) >> 8.
-uint32_t Mix(uint32_t source, uint32_t background, uint32_t sourceWeight, uint32_t backgroundWeight)
-{
-    uint32_t out = 0;
-    for (int shift : {0, 8, 16})
-        out |= ((((background >> shift) & 0xFF) * backgroundWeight + ((source >> shift) & 0xFF) * sourceWeight) >> 8)
-               << shift;
-    return out;
-}
-
 // What the image shows and how; the same options as SetLayeredImage.
 struct Shown {
     HTALVOBITMAP image;
@@ -61,21 +52,7 @@ struct Shown {
         return pixel;
     }
 
-    bool Visible(uint32_t pixel) const
-    {
-        if (perPixelAlpha) return (pixel >> 24) != 0;
-        const uint32_t key = (colourKey & 0xFF) << 16 | (colourKey & 0xFF00) | (colourKey >> 16 & 0xFF);
-        return !useColourKey || (pixel & 0xFFFFFF) != key;
-    }
-
-    uint32_t Over(uint32_t pixel, uint32_t background) const
-    {
-        const uint32_t a = pixel >> 24;
-        if (perPixelAlpha)
-            return alpha == 255 ? Mix(pixel, background, 256, 256 - a)
-                                : Mix(pixel, background, alpha + 1u, 255 - ((a * (alpha + 1u)) >> 8));
-        return alpha == 255 ? pixel & 0xFFFFFF : Mix(pixel, background, alpha + 1u, 255u - alpha);
-    }
+    orvane_test::ShownOptions Options() const { return {perPixelAlpha, colourKey, useColourKey, alpha}; }
 };
 
 // Opaque, every pixel different.
@@ -178,8 +155,8 @@ protected:
                 const int ix = x - window.left, iy = y - window.top;
                 if (above_(x, y, &expected)) {
                 } else if (Inside(window, x, y) && ix < imageWidth && iy < imageHeight &&
-                           shown_.Visible(shown_.Pixel(ix, iy))) {
-                    expected = shown_.Over(shown_.Pixel(ix, iy), expected);
+                           orvane_test::IsShown(shown_.Pixel(ix, iy), shown_.Options())) {
+                    expected = orvane_test::EmulatedPixel(shown_.Pixel(ix, iy), expected, shown_.Options());
                 }
                 const uint32_t actual = screen[(y - read.top) * width + (x - read.left)];
                 if (actual != expected)

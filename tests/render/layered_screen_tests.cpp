@@ -8,16 +8,19 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "orvane/api/orvane.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/screen.h"
+#include "tests/support/shown_pixels.h"
 #include "tests/support/test_window.h"
 #include "tests/support/window_thread.h"
 
+using orvane_test::IsShown;
+using orvane_test::LayeredPixel;
+using orvane_test::ShownOptions;
 using orvane_test::TestWindow;
 using orvane_test::WindowThread;
 
@@ -29,32 +32,17 @@ const RECT kWindowRect = {150, 150, 350, 200};
 const int kBandWidth = 16;
 const int kBands = 4;
 
-uint32_t Channel(uint32_t pixel, int shift) { return (pixel >> shift) & 0xFF; }
-
-// Each channel: source * sourceWeight / 255 + background * (255 - coverage) / 255.
-uint32_t Blend(uint32_t source, uint32_t sourceWeight, uint32_t coverage, uint32_t background)
-{
-    uint32_t out = 0;
-    for (int shift : {0, 8, 16}) {
-        const uint32_t value = (Channel(source, shift) * sourceWeight +
-                                Channel(background, shift) * (255 - coverage) + 127) / 255;
-        out |= value << shift;
-    }
-    return out;
-}
-
 // Colour key and constant alpha: key pixels show the background, others blend at `alpha`.
-uint32_t KeyedExpectation(uint32_t pixel, uint32_t key, uint32_t alpha)
+uint32_t KeyedExpectation(uint32_t pixel, COLORREF key, BYTE alpha)
 {
-    if ((pixel & 0xFFFFFF) == key) return kBackdrop;
-    return Blend(pixel, alpha, alpha, kBackdrop);
+    const ShownOptions keyed = {false, key, true, alpha};
+    return IsShown(pixel, keyed) ? LayeredPixel(pixel, kBackdrop, keyed) : kBackdrop;
 }
 
 // Premultiplied 0xAARRGGBB faded by the constant alpha.
-uint32_t PerPixelExpectation(uint32_t pixel, uint32_t constant)
+uint32_t PerPixelExpectation(uint32_t pixel, BYTE constant)
 {
-    const uint32_t coverage = ((pixel >> 24) * constant + 127) / 255;
-    return Blend(pixel, constant, coverage, kBackdrop);
+    return LayeredPixel(pixel, kBackdrop, {true, 0, false, constant});
 }
 
 // An image of vertical bands of 16 columns, one pixel value each.
@@ -88,14 +76,9 @@ template <typename Expect>
     for (size_t i = 0; i < screen.size(); ++i) {
         const int x = static_cast<int>(i % width);
         const uint32_t expected = expect(bands[x / kBandWidth]);
-        for (int shift : {0, 8, 16}) {
-            const int difference = static_cast<int>(Channel(screen[i], shift)) -
-                                   static_cast<int>(Channel(expected, shift));
-            if (std::abs(difference) > 3)
-                return ::testing::AssertionFailure()
-                       << "pixel (" << x << ", " << i / width << ") of the window: expected "
-                       << Hex(expected) << ", screen " << Hex(screen[i]);
-        }
+        if (!orvane_test::WithinChannels(screen[i], expected, 3))
+            return ::testing::AssertionFailure() << "pixel (" << x << ", " << i / width << ") of the window: expected "
+                                                 << Hex(expected) << ", screen " << Hex(screen[i]);
     }
     return ::testing::AssertionSuccess();
 }
@@ -156,7 +139,7 @@ TEST_F(LayeredScreenTest, ConstantAlphaWithoutKeyCoversTheWholeImage)
     first_ = OpenBands(kKeyedBands);
     ASSERT_TRUE(SetLayeredImage(controller_, first_, FALSE, 0x00FFFFFF, FALSE, 180));
     EXPECT_TRUE(ScreenShows(window_.hwnd(), kKeyedBands,
-                            [](uint32_t pixel) { return Blend(pixel, 180, 180, kBackdrop); }));
+                            [](uint32_t pixel) { return LayeredPixel(pixel, kBackdrop, {false, 0x00FFFFFF, false, 180}); }));
 }
 
 TEST_F(LayeredScreenTest, PerPixelAlphaShowsThePremultipliedImage)
@@ -166,7 +149,7 @@ TEST_F(LayeredScreenTest, PerPixelAlphaShowsThePremultipliedImage)
         SCOPED_TRACE(constant);
         ASSERT_TRUE(SetLayeredImage(controller_, first_, TRUE, 0, FALSE, static_cast<BYTE>(constant)));
         EXPECT_TRUE(ScreenShows(window_.hwnd(), kAlphaBands, [constant](uint32_t pixel) {
-            return PerPixelExpectation(pixel, constant);
+            return PerPixelExpectation(pixel, static_cast<BYTE>(constant));
         }));
     }
 }
