@@ -16,9 +16,32 @@ TalvoWindow::~TalvoWindow()
     // `api` is a member, so it is released only after this: the layered
     // renderer may call through it until it is gone. Messages its undoing
     // sends find no renderer.
+    DropRenderer();
+    DeleteRetired();
+}
+
+void TalvoWindow::DropRenderer()
+{
     WindowRenderer* ending = renderer;
     renderer = nullptr;
+    if (!ending) return;
+    // Inside a nested call the renderer may still be running further up the
+    // stack (its own SetWindowPos or MoveWindow sent the message that led
+    // here): it waits until the outermost call returns.
+    if (depth_ > 1) {
+        ending->nextRetired = retired_;
+        retired_ = ending;
+        return;
+    }
     delete ending;
+}
+
+void TalvoWindow::DeleteRetired()
+{
+    while (WindowRenderer* ending = retired_) {
+        retired_ = ending->nextRetired;
+        delete ending;
+    }
 }
 
 void TalvoWindow::Close()
@@ -37,7 +60,12 @@ TalvoWindow::Call::Call(TalvoWindow* controller) : controller_(controller)
 
 TalvoWindow::Call::~Call()
 {
-    if (--controller_->depth_ == 0 && controller_->closeRequested_) delete controller_;
+    if (--controller_->depth_ != 0) return;
+    // Held for the deletes: what they send to the window may call in again.
+    ++controller_->depth_;
+    controller_->DeleteRetired();
+    --controller_->depth_;
+    if (controller_->closeRequested_) delete controller_;
 }
 
 bool TalvoWindow::Attach(HWND window, UINT timerId)
@@ -65,9 +93,7 @@ WindowRenderer* TalvoWindow::EnsureRenderer()
 
     // Null while one renderer goes and the next is made: the messages both
     // send reach neither.
-    WindowRenderer* previous = renderer;
-    renderer = nullptr;
-    delete previous;
+    DropRenderer();
     renderer = CreateRenderer(wanted);
     if (renderer) renderer->fitToImage = fitToImage;
     // Recorded also after a failure: the null renderer makes the next call try again.
@@ -156,9 +182,7 @@ LRESULT TalvoWindow::SubclassedMessage(HWND hwnd, UINT message, WPARAM wParam, L
     if (message == WM_NCDESTROY) {
         Call call(this);
         subclass.Remove(true);
-        WindowRenderer* ending = renderer;
-        renderer = nullptr;
-        delete ending;
+        DropRenderer();
         shown_.image = nullptr;
         windowGone = true;
     } else {

@@ -111,11 +111,16 @@ private:
     int32_t WantedKind() const;
     bool Show(const Shown& shown);
     bool ShowOn(WindowRenderer* current, const Shown& shown);
+    // Lets go of the renderer: deletes it, or, inside a nested call, keeps it
+    // in `retired_` until the outermost call returns.
+    void DropRenderer();
+    void DeleteRetired();
 
     Shown shown_ = {};  // image null while nothing is shown
 
     int32_t depth_ = 0;             // calls into the controller now running
     bool closeRequested_ = false;
+    WindowRenderer* retired_ = nullptr;  // owned list (nextRetired), replaced while running
 };
 
 }  // namespace orvane

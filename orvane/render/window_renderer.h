@@ -35,6 +35,7 @@ public:
     HWND window = nullptr;   // the application's window; not owned
     UINT timerId = 0;        // reserved for the renderer on `window`
     bool fitToImage = false; // size the window to each image
+    WindowRenderer* nextRetired = nullptr;  // the controller's list of renderers to delete
 };
 
 inline bool WindowRenderer::HandleMessage(LRESULT*, UINT, WPARAM, LPARAM)
