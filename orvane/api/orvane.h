@@ -149,6 +149,41 @@ int WINAPI GetLayeredImageStride(HTALVOBITMAP image);
  * Null for a row outside 0..height-1 or a null image. */
 void *WINAPI GetLayeredImageScanLine(HTALVOBITMAP image, int row);
 
+/* ---- Images from pictures, and their alpha ----------------------------- */
+
+/* Opens the image in the file at `path` (PNG, BMP, GIF, JPEG, TIFF, ICO, or any
+ * format the system's imaging component reads; the first frame), decoded by
+ * that component, loaded at run time. The result is an image as from
+ * OpenTalvoBitmap: 32-bit, top-down, its colour premultiplied exactly
+ * ((c * a + 127) / 255 per channel); a picture without alpha comes out opaque.
+ * The caller closes it with CloseTalvoBitmap. COM is initialised for the call
+ * when the thread has not done so, and left as it was found.
+ * Null on failure, with the thread's last error set: ERROR_INVALID_PARAMETER
+ * for a null path, ERROR_NOT_ENOUGH_MEMORY for a picture too large to hold,
+ * else the system's reason (a Win32 code such as ERROR_FILE_NOT_FOUND, or the
+ * imaging component's HRESULT, such as 0x88982F50 for an unknown format). */
+HTALVOBITMAP WINAPI OpenTalvoBitmapFromFile(LPCWSTR path);
+
+/* The same for the `size` bytes at `data` (a resource, a file read into
+ * memory); the block is only read, and not kept after the call.
+ * ERROR_INVALID_PARAMETER for a null block or a size of 0. */
+HTALVOBITMAP WINAPI OpenTalvoBitmapFromMemory(const void *data, DWORD size);
+
+/* Turns the image's straight alpha into premultiplied alpha in place: each
+ * colour byte c of a pixel with alpha a becomes (c * a + 127) / 255. For
+ * pixels written by the application; images opened from pictures are
+ * premultiplied already. 1 when done (also for an image without pixels);
+ * 0 for a null image, last error ERROR_INVALID_PARAMETER. */
+BOOL WINAPI PremultiplyLayeredImage(HTALVOBITMAP image);
+
+/* Sets the alpha byte of every pixel in `rect` (image pixels, right and
+ * bottom excluded, clipped to the image; null: the whole image) to `alpha`,
+ * colour unchanged: GDI leaves alpha bytes 0, so what it drew shows with
+ * per-pixel alpha only after this. 1 when done (also when nothing of `rect`
+ * lies on the image); 0 for a null image or a rectangle whose right or
+ * bottom lies before its left or top, last error ERROR_INVALID_PARAMETER. */
+BOOL WINAPI SetLayeredImageAlpha(HTALVOBITMAP image, const RECT *rect, BYTE alpha);
+
 #ifdef __cplusplus
 }
 #endif

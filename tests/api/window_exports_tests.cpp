@@ -109,6 +109,8 @@ TEST_F(WindowExportsTest, DllExportsTheFourteenPlainNamesAndTheAdditions)
         "GetLayeredImageHeight", "GetLayeredImageStride", "GetLayeredImageScanLine",
         // Additions
         "SetTalvoWindowPreferredPath", "GetTalvoWindowPath", "SetTalvoWindowFitToImage", "OpenTalvoWindowEx",
+        "OpenTalvoBitmapFromFile", "OpenTalvoBitmapFromMemory", "PremultiplyLayeredImage",
+        "SetLayeredImageAlpha",
     };
     const std::vector<std::string> names = ExportedNames(OrvaneDll());
     EXPECT_EQ(expected, std::set<std::string>(names.begin(), names.end()));

@@ -23,6 +23,10 @@ struct orvane_exports {
     DWORD (WINAPI *getPath)(HTALVOWINDOW);
     BOOL (WINAPI *setFitToImage)(HTALVOWINDOW, BOOL);
     HTALVOWINDOW (WINAPI *openWindowEx)(HWND, UINT, DWORD);
+    HTALVOBITMAP (WINAPI *openFile)(LPCWSTR);
+    HTALVOBITMAP (WINAPI *openMemory)(const void *, DWORD);
+    BOOL (WINAPI *premultiply)(HTALVOBITMAP);
+    BOOL (WINAPI *setAlpha)(HTALVOBITMAP, const RECT *, BYTE);
 };
 
 extern const struct orvane_exports orvane_header_exports;
@@ -44,7 +48,11 @@ const struct orvane_exports orvane_header_exports = {
     SetTalvoWindowPreferredPath,
     GetTalvoWindowPath,
     SetTalvoWindowFitToImage,
-    OpenTalvoWindowEx
+    OpenTalvoWindowEx,
+    OpenTalvoBitmapFromFile,
+    OpenTalvoBitmapFromMemory,
+    PremultiplyLayeredImage,
+    SetLayeredImageAlpha
 };
 
 extern const DWORD orvane_header_open_flags;

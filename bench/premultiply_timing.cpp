@@ -1,0 +1,168 @@
+// Premultiply of a 1920x1080 frame in place, each engine against the plain
+// loop and against the memory ceiling for its traffic (read the frame once,
+// write it once), measured in the same run: the medians of interleaved
+// rounds, each started with the caches flushed (a frame of that size comes
+// from memory). Builds for the host and for the i686 target (under Wine).
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "bench_frame.h"
+#include "bench_timing.h"
+#include "orvane/blend/blend_engine.h"
+#include "orvane/blend/premultiply.h"
+
+namespace orvane::bench {
+namespace {
+
+// Candidates for the ceiling. In place, as premultiply works: each vector
+// read and written back changed (inverted, so that nothing can be skipped).
+// And copies from another frame, with ordinary and with streaming stores
+// (which do not read the destination first), and the C library's memcpy.
+ORVANE_BENCH_TARGET("sse2") void InPlaceSse2(Frame& frame, const Frame&)
+{
+    __m128i* p = reinterpret_cast<__m128i*>(frame.bits());
+    const __m128i ones = _mm_set1_epi32(-1);
+    for (int32_t i = 0; i < kPixels / 4; ++i) _mm_store_si128(p + i, _mm_xor_si128(_mm_load_si128(p + i), ones));
+}
+
+ORVANE_BENCH_TARGET("avx2") void InPlaceAvx2(Frame& frame, const Frame&)
+{
+    __m256i* p = reinterpret_cast<__m256i*>(frame.bits());
+    const __m256i ones = _mm256_set1_epi32(-1);
+    for (int32_t i = 0; i < kPixels / 8; ++i)
+        _mm256_store_si256(p + i, _mm256_xor_si256(_mm256_load_si256(p + i), ones));
+}
+
+template <bool kStreaming>
+ORVANE_BENCH_TARGET("sse2") void CopySse2(Frame& frame, const Frame& other)
+{
+    __m128i* d = reinterpret_cast<__m128i*>(frame.bits());
+    const __m128i* s = reinterpret_cast<const __m128i*>(other.bits());
+    for (int32_t i = 0; i < kPixels / 4; ++i) {
+        if constexpr (kStreaming) {
+            _mm_stream_si128(d + i, _mm_load_si128(s + i));
+        } else {
+            _mm_store_si128(d + i, _mm_load_si128(s + i));
+        }
+    }
+    if constexpr (kStreaming) _mm_sfence();
+}
+
+template <bool kStreaming>
+ORVANE_BENCH_TARGET("avx2") void CopyAvx2(Frame& frame, const Frame& other)
+{
+    __m256i* d = reinterpret_cast<__m256i*>(frame.bits());
+    const __m256i* s = reinterpret_cast<const __m256i*>(other.bits());
+    for (int32_t i = 0; i < kPixels / 8; ++i) {
+        if constexpr (kStreaming) {
+            _mm256_stream_si256(d + i, _mm256_load_si256(s + i));
+        } else {
+            _mm256_store_si256(d + i, _mm256_load_si256(s + i));
+        }
+    }
+    if constexpr (kStreaming) _mm_sfence();
+}
+
+void Memcpy(Frame& frame, const Frame& other)
+{
+    std::memcpy(frame.bits(), other.bits(), size_t{kPixels} * 4);
+}
+
+struct Loop {
+    const char* name;
+    void (*run)(Frame& frame, const Frame& other);
+};
+
+std::vector<Loop> CeilingLoops()
+{
+    std::vector<Loop> loops = {{"memcpy", &Memcpy}};
+    if (BlendEngineAvailable(BlendEngine::Sse2)) {
+        loops.push_back({"sse2-in-place", &InPlaceSse2});
+        loops.push_back({"sse2-copy", &CopySse2<false>});
+        loops.push_back({"sse2-copy-streaming", &CopySse2<true>});
+    }
+    if (BlendEngineAvailable(BlendEngine::Avx2)) {
+        loops.push_back({"avx2-in-place", &InPlaceAvx2});
+        loops.push_back({"avx2-copy", &CopyAvx2<false>});
+        loops.push_back({"avx2-copy-streaming", &CopyAvx2<true>});
+    }
+    return loops;
+}
+
+struct Frames {
+    Frame frame;
+    Frame other;
+    CacheFlusher flusher;
+};
+
+int Run(int rounds)
+{
+    Frames* f = new (std::nothrow) Frames;
+    if (f == nullptr || !f->frame.ok() || !f->other.ok() || !f->flusher.ok()) {
+        std::fprintf(stderr, "out of memory for the frames\n");
+        delete f;
+        return 1;
+    }
+    // Straight colour under every alpha; premultiply is branch-free, so its
+    // time does not depend on the values, which change from round to round.
+    FillOpaque(f->frame, 0x1234567);
+    FillOpaque(f->other, 0x89ABCDE);
+    for (int32_t i = 0; i < kPixels; ++i) f->frame.words()[i] ^= static_cast<uint32_t>(i * 2654435761u) & 0xFF000000u;
+
+    std::vector<BlendEngine> engines;
+    for (BlendEngine e : {BlendEngine::Avx2, BlendEngine::Sse2, BlendEngine::Plain}) {
+        if (BlendEngineAvailable(e)) engines.push_back(e);
+    }
+    const PixelRows rows = {f->frame.bits(), kWidth * 4, kHeight, kWidth};
+    const std::vector<Loop> ceilings = CeilingLoops();
+    std::vector<std::vector<double>> ceilingTimes(ceilings.size()), engineTimes(engines.size());
+    const auto timed = [f](auto work) {
+        volatile uint32_t sink = f->flusher.Flush();
+        (void)sink;
+        return orvane::bench::Seconds(work);
+    };
+    for (int round = 0; round < rounds; ++round) {
+        for (size_t i = 0; i < ceilings.size(); ++i)
+            ceilingTimes[i].push_back(timed([&] { ceilings[i].run(f->frame, f->other); }));
+        for (size_t e = 0; e < engines.size(); ++e)
+            engineTimes[e].push_back(timed([&] { PremultiplyWith(engines[e], rows); }));
+    }
+
+    std::printf("premultiply 1920x1080 in place, %d rounds, medians; fastest engine: %s\n", rounds,
+                BlendEngineName(FastestBlendEngine()));
+    std::printf("memory ceiling candidates (read 1 frame, write 1), Gpixel/s:");
+    double ceiling = 0.0;
+    const char* winner = "";
+    for (size_t i = 0; i < ceilings.size(); ++i) {
+        const double rate = kPixels / Median(ceilingTimes[i]);
+        std::printf(" %s %.3f", ceilings[i].name, rate / 1e9);
+        if (rate > ceiling) {
+            ceiling = rate;
+            winner = ceilings[i].name;
+        }
+    }
+    std::printf("\nceiling: %s\n", winner);
+    const double plain = kPixels / Median(engineTimes.back());
+    std::printf("%-8s %10s %12s %12s\n", "engine", "Gpixel/s", "vs ceiling", "vs plain");
+    for (size_t e = 0; e < engines.size(); ++e) {
+        const double rate = kPixels / Median(engineTimes[e]);
+        std::printf("%-8s %10.3f %12.2f %12.2f\n", BlendEngineName(engines[e]), rate / 1e9, rate / ceiling,
+                    rate / plain);
+    }
+    delete f;
+    return 0;
+}
+
+}  // namespace
+}  // namespace orvane::bench
+
+int main(int argc, char** argv)
+{
+    int rounds = 40;
+    if (argc > 1) rounds = std::max(1, std::atoi(argv[1]));
+    return orvane::bench::Run(rounds);
+}

@@ -1,0 +1,137 @@
+// A PNG with per-pixel alpha, opened from its file and shown in a window as
+// an application would, read back from the screen on both paths: composed
+// by the system (layered, under the X compositor; the system rounds its own
+// way, so within 3 per channel) and by the library (emulated, exact). The
+// expected pixels come from the straight pixels that were encoded.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "orvane/api/orvane.h"
+#include "orvane/blend/premultiply.h"
+#include "picture_fixtures.h"
+#include "tests/support/layered_binding_seam.h"
+#include "tests/support/message_pump.h"
+#include "tests/support/screen.h"
+#include "tests/support/test_window.h"
+#include "tests/support/window_thread.h"
+
+using orvane_test::GradientPixel;
+
+namespace {
+
+const RECT kWindow = {200, 150, 296, 214};
+constexpr int kWidth = 96, kHeight = 64;
+
+// Straight alpha: a disc whose alpha falls from 255 at the centre to 0 at
+// the rim, over colour bands; transparent outside it.
+std::vector<uint32_t> Picture()
+{
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const int dx = x - kWidth / 2, dy = y - kHeight / 2;
+            const int distance2 = dx * dx + dy * dy, radius2 = 30 * 30;
+            const uint32_t a = distance2 >= radius2 ? 0 : 255 - 255 * distance2 / radius2;
+            const uint32_t colour = x < 32 ? 0xE03020u : x < 64 ? 0x30D050u : 0x4060F0u;
+            pixels.push_back(a << 24 | (colour ^ static_cast<uint32_t>(y * 3)));
+        }
+    }
+    return pixels;
+}
+
+int Channel(uint32_t pixel, int shift) { return static_cast<int>(pixel >> shift & 0xFF); }
+
+// Premultiplied `p` over `b`, per channel.
+uint32_t ExpectedOver(uint32_t p, uint32_t b, bool emulated)
+{
+    const uint32_t a = p >> 24;
+    uint32_t out = 0;
+    for (int shift : {0, 8, 16}) {
+        const uint32_t s = Channel(p, shift), under = Channel(b, shift);
+        // The library's blend; the system's exact over.
+        const uint32_t v = emulated ? s + ((under * (256 - a)) >> 8) : s + (under * (255 - a) + 127) / 255;
+        out |= v << shift;
+    }
+    return out;
+}
+
+bool Forward(HTALVOWINDOW controller, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    const bool handled = UpdateTalvoWindow(controller, message, wParam, lParam, result) != 0;
+    // Between the two moves of an emulated refresh, wait for the screen to
+    // be uncovered, as a synchronous window system would have it.
+    const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
+    if (message == WM_WINDOWPOSCHANGED && pos->x == -9999 && pos->y == -9999)
+        orvane_test::WaitUntilScreenShows(kWindow, [](int x, int y) { return GradientPixel(x, y); });
+    return handled;
+}
+
+class ImageScreenTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ImageScreenTest, DecodedPngShowsWithItsPerPixelAlpha)
+{
+    const bool emulated = GetParam();
+    const std::vector<uint32_t> straight = Picture();
+    const image_test::Bytes png = image_test::Encode(image_test::Container::Png, kWidth, kHeight, straight);
+    ASSERT_FALSE(png.empty());
+    const std::wstring folder = image_test::MakeScratchFolder();
+    const std::wstring file = folder + L"\\disc.png";
+    ASSERT_TRUE(image_test::WriteFileBytes(file, png));
+    HTALVOBITMAP image = OpenTalvoBitmapFromFile(file.c_str());
+    image_test::RemoveScratchFolder(folder);
+    ASSERT_NE(nullptr, image);
+
+    orvane_test::WindowThread backdrop;
+    ASSERT_NE(nullptr, backdrop.AddGradient(RECT{0, 0, 640, 480}));
+    orvane_test::PumpMessages(200);
+    orvane_test::TestWindow window(kWindow, WS_POPUP);
+    HTALVOWINDOW controller = nullptr;
+    {
+        std::unique_ptr<orvane_test::LayeredBindingSeam> binding;
+        if (emulated)
+            binding = std::make_unique<orvane_test::LayeredBindingSeam>(orvane_test::OrvaneDll(), "UpdateLayeredWindow");
+        controller = OpenTalvoWindow(window.hwnd(), 123);
+    }
+    EXPECT_EQ(!emulated, (GetWindowLongA(window.hwnd(), GWL_EXSTYLE) & WS_EX_LAYERED) != 0);
+    window.SetHook([&](UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+        return Forward(controller, message, wParam, lParam, result);
+    });
+    EXPECT_EQ(1, SetLayeredImage(controller, image, TRUE, 0, FALSE, 255));
+    window.Show();
+    orvane_test::PumpMessages(400);  // painting, refresh and the compositor
+    const std::vector<uint32_t> screen = orvane_test::ReadScreen(kWindow);
+    window.SetHook(nullptr);
+    CloseTalvoWindow(&controller);
+    CloseTalvoBitmap(&image);
+
+    const int tolerance = emulated ? 0 : 3;
+    int shaded = 0;  // pixels where the picture changes the screen
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const uint32_t under = GradientPixel(kWindow.left + x, kWindow.top + y);
+            const uint32_t expected =
+                ExpectedOver(orvane::PremultiplyPixel(straight[y * kWidth + x]), under, emulated);
+            const uint32_t actual = screen[y * kWidth + x];
+            shaded += expected != under;
+            for (int shift : {0, 8, 16})
+                ASSERT_LE(std::abs(Channel(actual, shift) - Channel(expected, shift)), tolerance)
+                    << "window pixel (" << x << ", " << y << "): expected " << std::hex << expected << ", screen "
+                    << actual;
+        }
+    }
+    // Not agreement by absence: most of the disc (about 2800 pixels) shows.
+    EXPECT_GT(shaded, 2000);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPaths, ImageScreenTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Emulated" : "Layered";
+                         });
+
+}  // namespace
