@@ -1,8 +1,8 @@
 // Premultiply of a 1920x1080 frame in place, each engine against the plain
 // loop and against the memory ceiling for its traffic (read the frame once,
 // write it once), measured in the same run: the medians of interleaved
-// rounds, each started with the caches flushed (a frame of that size comes
-// from memory). Builds for the host and for the i686 target (under Wine).
+// rounds, each started with the frames evicted from the caches (a frame of
+// that size comes from memory). Builds for the host and for the i686 target (under Wine).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -96,13 +96,12 @@ std::vector<Loop> CeilingLoops()
 struct Frames {
     Frame frame;
     Frame other;
-    CacheFlusher flusher;
 };
 
 int Run(int rounds)
 {
     Frames* f = new (std::nothrow) Frames;
-    if (f == nullptr || !f->frame.ok() || !f->other.ok() || !f->flusher.ok()) {
+    if (f == nullptr || !f->frame.ok() || !f->other.ok()) {
         std::fprintf(stderr, "out of memory for the frames\n");
         delete f;
         return 1;
@@ -121,8 +120,7 @@ int Run(int rounds)
     const std::vector<Loop> ceilings = CeilingLoops();
     std::vector<std::vector<double>> ceilingTimes(ceilings.size()), engineTimes(engines.size());
     const auto timed = [f](auto work) {
-        volatile uint32_t sink = f->flusher.Flush();
-        (void)sink;
+        EvictFromCaches(f->frame, f->other);
         return orvane::bench::Seconds(work);
     };
     for (int round = 0; round < rounds; ++round) {
