@@ -15,6 +15,7 @@
 #include "tests/api/path_test_support.h"
 #include "tests/support/import_hook.h"
 #include "tests/support/message_pump.h"
+#include "tests/support/refresh_wait.h"
 #include "tests/support/screen.h"
 #include "tests/support/test_window.h"
 #include "tests/support/window_thread.h"
@@ -100,15 +101,7 @@ protected:
     bool Forward(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
     {
         const bool handled = UpdateTalvoWindow(controller_, message, wParam, lParam, result) != 0;
-        if (message == WM_WINDOWPOSCHANGED) {
-            const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
-            if (pos->x == -9999 && pos->y == -9999) {
-                if (waitWhileAway_ && IsWindowVisible(window_.hwnd()))
-                    orvane_test::WaitUntilScreenShows(shownAt_, &Pattern);
-            } else {
-                shownAt_ = WindowRect(window_.hwnd());
-            }
-        }
+        refreshWait_.After(message, lParam);
         return handled;
     }
 
@@ -117,8 +110,7 @@ protected:
     TestWindow window_{RECT{120, 100, 184, 124}, WS_POPUP};
     HTALVOWINDOW controller_ = nullptr;
     std::vector<HTALVOBITMAP> images_;
-    RECT shownAt_ = WindowRect(window_.hwnd());
-    bool waitWhileAway_ = true;
+    orvane_test::RefreshWait refreshWait_{window_.hwnd(), &Pattern};
 };
 
 struct Option {
@@ -215,7 +207,7 @@ TEST_F(PathChoiceTest, SwitchingToLayeredCancelsAPendingRefresh)
 TEST_F(PathChoiceTest, AThousandSwitchesLeaveNoGdiObjectBehind)
 {
     Open();
-    waitWhileAway_ = false;  // the screen is not read here
+    refreshWait_.enabled = false;  // the screen is not read here
     HTALVOBITMAP image = Keep(orvane_test::OpenAlphaBands(64, 24));
     ASSERT_TRUE(Show(image, kOptions[0].options));
     // Once each way first: the system keeps some things per window.
@@ -231,7 +223,7 @@ TEST_F(PathChoiceTest, AThousandSwitchesLeaveNoGdiObjectBehind)
     }
     orvane_test::PumpMessages(50);
     EXPECT_EQ(free, FreeGdiHandles());
-    waitWhileAway_ = true;
+    refreshWait_.enabled = true;
     window_.Show();
     EXPECT_TRUE(ScreenShows(image, kOptions[0].options));
 }

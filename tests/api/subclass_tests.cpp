@@ -15,6 +15,7 @@
 #include "tests/support/import_hook.h"
 #include "tests/support/layered_binding_seam.h"
 #include "tests/support/message_pump.h"
+#include "tests/support/refresh_wait.h"
 #include "tests/support/screen.h"
 #include "tests/support/test_window.h"
 #include "tests/support/window_thread.h"
@@ -95,16 +96,9 @@ protected:
     {
         window_.reset();
         window_.reset(new TestWindow(rect, WS_POPUP));
-        shownAt_ = WindowRect(window_->hwnd());
+        refreshWait_ = std::make_unique<orvane_test::RefreshWait>(window_->hwnd(), &Pattern);
         window_->SetHook([this](UINT message, WPARAM, LPARAM lParam, LRESULT*) {
-            if (message == WM_WINDOWPOSCHANGED) {
-                const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
-                if (pos->x == -9999 && pos->y == -9999) {
-                    if (IsWindowVisible(window_->hwnd())) orvane_test::WaitUntilScreenShows(shownAt_, &Pattern);
-                } else {
-                    shownAt_ = WindowRect(window_->hwnd());
-                }
-            }
+            refreshWait_->After(message, lParam);
             return false;
         });
     }
@@ -113,8 +107,8 @@ protected:
 
     WindowThread backdrop_;
     HWND pattern_;
+    std::unique_ptr<orvane_test::RefreshWait> refreshWait_;  // outlives the window's hook
     std::unique_ptr<TestWindow> window_;
-    RECT shownAt_ = {};
     HTALVOWINDOW controller_ = nullptr;
     HTALVOBITMAP image_ = nullptr;
 };

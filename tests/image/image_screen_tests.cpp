@@ -8,7 +8,6 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -17,7 +16,9 @@
 #include "picture_fixtures.h"
 #include "tests/support/layered_binding_seam.h"
 #include "tests/support/message_pump.h"
+#include "tests/support/refresh_wait.h"
 #include "tests/support/screen.h"
+#include "tests/support/shown_pixels.h"
 #include "tests/support/test_window.h"
 #include "tests/support/window_thread.h"
 
@@ -45,31 +46,11 @@ std::vector<uint32_t> Picture()
     return pixels;
 }
 
-int Channel(uint32_t pixel, int shift) { return static_cast<int>(pixel >> shift & 0xFF); }
-
-// Premultiplied `p` over `b`, per channel.
+// Premultiplied `p` over `b`: the library's blend, or the system's exact over.
 uint32_t ExpectedOver(uint32_t p, uint32_t b, bool emulated)
 {
-    const uint32_t a = p >> 24;
-    uint32_t out = 0;
-    for (int shift : {0, 8, 16}) {
-        const uint32_t s = Channel(p, shift), under = Channel(b, shift);
-        // The library's blend; the system's exact over.
-        const uint32_t v = emulated ? s + ((under * (256 - a)) >> 8) : s + (under * (255 - a) + 127) / 255;
-        out |= v << shift;
-    }
-    return out;
-}
-
-bool Forward(HTALVOWINDOW controller, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
-{
-    const bool handled = UpdateTalvoWindow(controller, message, wParam, lParam, result) != 0;
-    // Between the two moves of an emulated refresh, wait for the screen to
-    // be uncovered, as a synchronous window system would have it.
-    const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
-    if (message == WM_WINDOWPOSCHANGED && pos->x == -9999 && pos->y == -9999)
-        orvane_test::WaitUntilScreenShows(kWindow, [](int x, int y) { return GradientPixel(x, y); });
-    return handled;
+    const orvane_test::ShownOptions perPixel = {true, 0, false, 255};
+    return emulated ? orvane_test::EmulatedPixel(p, b, perPixel) : orvane_test::LayeredPixel(p, b, perPixel);
 }
 
 class ImageScreenTest : public ::testing::TestWithParam<bool> {};
@@ -99,8 +80,11 @@ TEST_P(ImageScreenTest, DecodedPngShowsWithItsPerPixelAlpha)
         controller = OpenTalvoWindow(window.hwnd(), 123);
     }
     EXPECT_EQ(!emulated, (GetWindowLongA(window.hwnd(), GWL_EXSTYLE) & WS_EX_LAYERED) != 0);
+    orvane_test::RefreshWait refreshWait(window.hwnd(), &GradientPixel);
     window.SetHook([&](UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-        return Forward(controller, message, wParam, lParam, result);
+        const bool handled = UpdateTalvoWindow(controller, message, wParam, lParam, result) != 0;
+        refreshWait.After(message, lParam);
+        return handled;
     });
     EXPECT_EQ(1, SetLayeredImage(controller, image, TRUE, 0, FALSE, 255));
     window.Show();
@@ -119,10 +103,9 @@ TEST_P(ImageScreenTest, DecodedPngShowsWithItsPerPixelAlpha)
                 ExpectedOver(orvane::PremultiplyPixel(straight[y * kWidth + x]), under, emulated);
             const uint32_t actual = screen[y * kWidth + x];
             shaded += expected != under;
-            for (int shift : {0, 8, 16})
-                ASSERT_LE(std::abs(Channel(actual, shift) - Channel(expected, shift)), tolerance)
-                    << "window pixel (" << x << ", " << y << "): expected " << std::hex << expected << ", screen "
-                    << actual;
+            ASSERT_TRUE(orvane_test::WithinChannels(actual, expected, tolerance))
+                << "window pixel (" << x << ", " << y << "): expected " << std::hex << expected << ", screen "
+                << actual;
         }
     }
     // Not agreement by absence: most of the disc (about 2800 pixels) shows.

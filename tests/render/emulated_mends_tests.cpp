@@ -20,6 +20,7 @@
 #include "tests/support/import_hook.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/printers.h"
+#include "tests/support/refresh_wait.h"
 #include "tests/support/screen.h"
 #include "tests/support/shown_pixels.h"
 #include "tests/support/test_window.h"
@@ -96,30 +97,16 @@ protected:
     bool Forward(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
     {
         const bool handled = renderer_ && renderer_->HandleMessage(result, message, wParam, lParam);
-        if (message == WM_WINDOWPOSCHANGED) AfterMove(reinterpret_cast<WINDOWPOS*>(lParam));
+        refreshWait_.After(message, lParam);
         if (application_) application_(message, lParam);
         return handled;
-    }
-
-    // Wine repaints what a departing window uncovers asynchronously: between
-    // a refresh's two moves, wait until the screen shows no test window.
-    void AfterMove(const WINDOWPOS* pos)
-    {
-        if (pos->x == -9999 && pos->y == -9999) {
-            if (!waitWhileAway_) return;
-            if (IsWindowVisible(window_.hwnd()))
-                orvane_test::WaitUntilScreenShows(shownAt_, [](int x, int y) { return PatternPixel(x, y, 0); });
-        } else if (!(pos->flags & SWP_NOMOVE) || !(pos->flags & SWP_NOSIZE)) {
-            shownAt_ = WindowRect(window_.hwnd());
-        }
     }
 
     WindowThread backdrop_;
     TestWindow window_{RECT{120, 100, 220, 180}, WS_POPUP};
     std::unique_ptr<EmulatedRenderer> renderer_;
-    RECT shownAt_ = {120, 100, 220, 180};
+    orvane_test::RefreshWait refreshWait_{window_.hwnd(), [](int x, int y) { return PatternPixel(x, y, 0); }};
     std::function<void(UINT, LPARAM)> application_;
-    bool waitWhileAway_ = true;
 };
 
 TEST_F(EmulatedMendsTest, AWindowShownBeforeItsFirstImageShowsWhatLiesBehind)
@@ -133,7 +120,7 @@ TEST_F(EmulatedMendsTest, AWindowShownBeforeItsFirstImageShowsWhatLiesBehind)
     // As a new user would: the window is on the screen, small, with nothing
     // painted yet; then comes a larger see-through image. The library's
     // refresh alone must find what lies behind the window.
-    waitWhileAway_ = false;
+    refreshWait_.enabled = false;
     MoveWindow(window_.hwnd(), 120, 100, 50, 50, FALSE);
     ShowWindow(window_.hwnd(), SW_SHOW);
     const uint32_t pixel = 0x80402010;

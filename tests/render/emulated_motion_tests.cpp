@@ -18,6 +18,7 @@
 #include "orvane/image/layered_image.h"
 #include "orvane/render/emulated_renderer.h"
 #include "tests/support/message_pump.h"
+#include "tests/support/refresh_wait.h"
 #include "tests/support/screen.h"
 #include "tests/support/shown_pixels.h"
 #include "tests/support/test_window.h"
@@ -78,20 +79,12 @@ protected:
         });
     }
 
-    // The window procedure's first step, as in an application. A refresh
-    // relies on a window system that repaints what a window uncovers by the
-    // time the move returns; Wine does that asynchronously, so between the
-    // refresh's two moves the test waits until the screen shows what lies
-    // beneath.
+    // The window procedure's first step, as in an application; then the
+    // wait between the two moves of a refresh (refresh_wait.h).
     bool Forward(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
     {
-        const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
-        const bool away = (message == WM_WINDOWPOSCHANGING || message == WM_WINDOWPOSCHANGED) &&
-                          pos->x == -9999 && pos->y == -9999;
-        if (away && message == WM_WINDOWPOSCHANGING) shownAt_ = WindowRect();
         const bool handled = renderer_.HandleMessage(result, message, wParam, lParam);
-        if (away && message == WM_WINDOWPOSCHANGED && IsWindowVisible(window_.hwnd()))
-            orvane_test::WaitUntilScreenShows(shownAt_, under_);
+        refreshWait_.After(message, lParam);
         return handled;
     }
 
@@ -164,7 +157,7 @@ protected:
     EmulatedRenderer renderer_{window_.hwnd(), kTimer};
     // What the screen shows at (x, y) without the test window.
     std::function<uint32_t(int, int)> under_ = [](int x, int y) { return PatternPixel(x, y, 0); };
-    RECT shownAt_ = {};  // the window's rectangle before a refresh took it away
+    orvane_test::RefreshWait refreshWait_{window_.hwnd(), [this](int x, int y) { return under_(x, y); }};
 };
 
 TEST_F(EmulatedMotionTest, ADragOf50StepsStaysExactOnTwoKeptImages)

@@ -17,6 +17,7 @@
 #include "tests/support/import_hook.h"
 #include "tests/support/layered_binding_seam.h"
 #include "tests/support/message_pump.h"
+#include "tests/support/refresh_wait.h"
 #include "tests/support/screen.h"
 #include "tests/support/shown_pixels.h"
 #include "tests/support/test_window.h"
@@ -27,6 +28,7 @@ using orvane_test::OpenDemoImage;
 using orvane_test::OrvaneDll;
 using orvane_test::PatternPixel;
 using orvane_test::ReceivedMessage;
+using orvane_test::RefreshWait;
 using orvane_test::TestWindow;
 using orvane_test::WindowRect;
 using orvane_test::WindowThread;
@@ -98,7 +100,6 @@ protected:
         ASSERT_NE(nullptr, pattern_);
         controller_ = OpenTalvoWindow(window_.hwnd(), kTimer);
         ASSERT_NE(nullptr, controller_);
-        shownAt_ = WindowRect(window_.hwnd());
         window_.SetHook([this](UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
             return Forward(message, wParam, lParam, result);
         });
@@ -167,26 +168,6 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
-    // The refresh relies on a window system that repaints what a window
-    // uncovers by the time the move returns. Wine does that asynchronously
-    // (see WaitUntilScreenShows), so between the refresh's two moves the
-    // test waits until the screen no longer shows the window.
-    void WaitUntilUncovered(const RECT& rect) const
-    {
-        orvane_test::WaitUntilScreenShows(rect, [this](int x, int y) { return Behind(x, y); });
-    }
-
-    void AfterLibrary(UINT message, LPARAM lParam)
-    {
-        if (message != WM_WINDOWPOSCHANGED) return;
-        const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
-        if (pos->x == -9999 && pos->y == -9999) {
-            if (IsWindowVisible(window_.hwnd())) WaitUntilUncovered(shownAt_);
-        } else if (!(pos->flags & SWP_NOMOVE) || !(pos->flags & SWP_NOSIZE)) {
-            shownAt_ = WindowRect(window_.hwnd());
-        }
-    }
-
     int OffScreenMoves() const
     {
         int count = 0;
@@ -210,7 +191,7 @@ protected:
     bool Forward(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
     {
         const bool handled = UpdateTalvoWindow(controller_, message, wParam, lParam, result) != 0;
-        AfterLibrary(message, lParam);
+        refreshWait_.After(message, lParam);
         if (onMessage_) onMessage_(message);
         return handled;
     }
@@ -223,7 +204,7 @@ protected:
     HTALVOWINDOW controller_ = nullptr;
     std::vector<HTALVOBITMAP> images_;
     Shown shown_ = {};
-    RECT shownAt_ = {};  // the window's last rectangle on the screen
+    RefreshWait refreshWait_{window_.hwnd(), [this](int x, int y) { return Behind(x, y); }};
     std::function<void(UINT)> onMessage_;  // a test's own reaction, after the library's
 };
 

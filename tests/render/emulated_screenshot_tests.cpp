@@ -17,6 +17,7 @@
 #include "tests/support/layered_binding_seam.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/png_writer.h"
+#include "tests/support/refresh_wait.h"
 #include "tests/support/screen.h"
 #include "tests/support/test_window.h"
 #include "tests/support/window_thread.h"
@@ -28,18 +29,6 @@ namespace {
 const RECT kWindow = {200, 150, 300, 250};
 const RECT kShot = {180, 130, 320, 270};  // the window and some of what lies around it
 constexpr int kShotWidth = 140, kShotHeight = 140;
-
-bool Forward(HTALVOWINDOW controller, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
-{
-    const bool handled = UpdateTalvoWindow(controller, message, wParam, lParam, result) != 0;
-    // Between the two moves of a refresh, wait for the screen to be
-    // uncovered, as a synchronous window system would have it (see
-    // WaitUntilScreenShows).
-    const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
-    if (message == WM_WINDOWPOSCHANGED && pos->x == -9999 && pos->y == -9999)
-        orvane_test::WaitUntilScreenShows(kWindow, [](int x, int y) { return GradientPixel(x, y); });
-    return handled;
-}
 
 // The screen around keldra's window, shown on the chosen path.
 std::vector<uint32_t> ShowDemo(bool emulated)
@@ -54,8 +43,11 @@ std::vector<uint32_t> ShowDemo(bool emulated)
     }
     const bool layered = (GetWindowLongA(window.hwnd(), GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
     EXPECT_EQ(!emulated, layered);
+    orvane_test::RefreshWait refreshWait(window.hwnd(), &GradientPixel);
     window.SetHook([&](UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-        return Forward(controller, message, wParam, lParam, result);
+        const bool handled = UpdateTalvoWindow(controller, message, wParam, lParam, result) != 0;
+        refreshWait.After(message, lParam);
+        return handled;
     });
     HTALVOBITMAP image = orvane_test::OpenDemoImage();
     EXPECT_TRUE(SetLayeredImage(controller, image, FALSE, 0x00FFFFFF, TRUE, 100));
