@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "orvane/image/gdi_holders.h"
+#include "orvane/render/uncovered_wait.h"
 #include "orvane/shape/image_region.h"
 
 namespace orvane {
@@ -154,11 +155,17 @@ bool EmulatedRenderer::HandleMessage(LRESULT* result, UINT message, WPARAM wPara
 void EmulatedRenderer::Refresh()
 {
     const Rect r = WindowRect(window);
+    // What the window shows now: the screen shows it until the windows
+    // beneath have painted what it uncovers.
+    const Rect seen = Intersect(r, VirtualScreen());
+    LayeredImage shown;
+    if (IsWindowVisible(window)) CopyScreen(seen, shown);
     refreshing_ = true;
     // Off the screen at no size: the empty capture this makes leaves no
     // previous capture, so the move back takes everything from the screen,
     // which no longer shows the window.
     MoveWindow(window, -9999, -9999, 0, 0, TRUE);
+    WaitUntilUncovered(seen, shown);
     MoveWindow(window, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
     refreshing_ = false;
 }
