@@ -1,6 +1,8 @@
 // A window shown before its first image, as a new user's program does it:
-// ShowWindow at 50 x 50, then a 256 x 256 image with per-pixel alpha, through
-// orvane.dll on the emulated path. Every pixel the window shows must be the
+// ShowWindow at 50 x 50 (the controller opened before or after), then a
+// 256 x 256 image with per-pixel alpha, through orvane.dll on the emulated
+// path. Opened on a shown window, the controller's first image takes a whole
+// new copy of the background while the window is on the screen. Every pixel the window shows must be the
 // image blended over what lies behind it, wherever that comes from: a window
 // of the calling thread (which cannot repaint what the window uncovers while
 // the library works inside SetLayeredImage) or of another thread.
@@ -70,6 +72,7 @@ struct Case {
     bool beneathOnThisThread;  // else a window of another thread
     DWORD style;
     bool updateWindow;         // UpdateWindow right after ShowWindow
+    bool openAfterShow;        // the controller opened on the shown window
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
@@ -97,15 +100,15 @@ TEST_P(FirstImageTest, EverySeeThroughPixelShowsWhatLiesBehind)
 
     TestWindow window(RECT{120, 100, 170, 150}, c.style);
     HTALVOWINDOW controller = nullptr;
-    {
-        LayeredBindingSeam binding(OrvaneDll(), "UpdateLayeredWindow");
-        ASSERT_TRUE(binding.applied());
-        controller = OpenTalvoWindow(window.hwnd(), kTimer);
-    }
-    ASSERT_NE(nullptr, controller);
     window.SetHook([&](UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
         return UpdateTalvoWindow(controller, message, wParam, lParam, result) != 0;
     });
+    const auto open = [&] {
+        LayeredBindingSeam binding(OrvaneDll(), "UpdateLayeredWindow");
+        ASSERT_TRUE(binding.applied());
+        controller = OpenTalvoWindow(window.hwnd(), kTimer);
+    };
+    if (!c.openAfterShow) open();
     HTALVOBITMAP image = OpenTalvoBitmap(256, 256);
     ASSERT_NE(nullptr, image);
     for (int y = 0; y < 256; ++y) {
@@ -115,6 +118,8 @@ TEST_P(FirstImageTest, EverySeeThroughPixelShowsWhatLiesBehind)
 
     ShowWindow(window.hwnd(), SW_SHOW);
     if (c.updateWindow) UpdateWindow(window.hwnd());
+    if (c.openAfterShow) open();
+    ASSERT_NE(nullptr, controller);
     EXPECT_TRUE(SetLayeredImage(controller, image, TRUE, 0, FALSE, 255));
     EXPECT_EQ(static_cast<DWORD>(TALVO_PATH_EMULATED), GetTalvoWindowPath(controller));
     orvane_test::PumpMessages(500);
@@ -144,10 +149,10 @@ TEST_P(FirstImageTest, EverySeeThroughPixelShowsWhatLiesBehind)
 
 INSTANTIATE_TEST_SUITE_P(
     ShownFirst, FirstImageTest,
-    ::testing::Values(Case{"PopupOverThisThread", true, WS_POPUP, true},
-                      Case{"PopupOverThisThreadWithoutUpdateWindow", true, WS_POPUP, false},
-                      Case{"FramedOverThisThread", true, WS_OVERLAPPEDWINDOW, true},
-                      Case{"PopupOverAnotherThread", false, WS_POPUP, true}),
+    ::testing::Values(Case{"PopupOverThisThread", true, WS_POPUP, true, false},
+                      Case{"PopupOverThisThreadOpenedWhenShown", true, WS_POPUP, false, true},
+                      Case{"FramedOverThisThreadOpenedWhenShown", true, WS_OVERLAPPEDWINDOW, true, true},
+                      Case{"PopupOverAnotherThreadOpenedWhenShown", false, WS_POPUP, true, true}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace
