@@ -192,7 +192,8 @@ TEST_F(PathChoiceTest, SwitchingToLayeredCancelsAPendingRefresh)
     ASSERT_NE(nullptr, other);
     SetWindowPos(window_.hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     window_.ClearMessages();
-    orvane_test::PumpMessages(100);
+    // The timer fires within about 10 ms; a loaded machine may take longer.
+    for (int i = 0; i < 100 && window_.Count(WM_TIMER, kTimer) == 0; ++i) orvane_test::PumpMessages(20);
     ASSERT_LE(1, window_.Count(WM_TIMER, kTimer)) << "the refresh this test cancels below";
 
     SetWindowPos(other, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
