@@ -121,6 +121,7 @@ const Entry kEntries[] = {
     TIMED(37, "GDI32.dll", SetViewportOrgEx),
     TIMED(38, "GDI32.dll", PatBlt),
     TIMED(39, "GDI32.dll", EqualRgn),
+    TIMED(40, "GDI32.dll", GetPixel),
 };
 
 #undef TIMED
@@ -174,7 +175,7 @@ void CallTimers::Print(int steps, double totalMs) const
         }
     std::sort(order, order + count, [](int a, int b) { return timing.self[a] > timing.self[b]; });
     const double accountedMs = accounted * 1000 / steps;
-    std::printf("    %-22s %7.3f ms  (outside every timed call: SetImage's region scan)\n", "own code, no message",
+    std::printf("    %-22s %7.3f ms  (outside every timed call: SetImage's region scan, if any)\n", "own code, no message",
                 totalMs - accountedMs);
     for (int k = 0; k < count; ++k) {
         const int i = order[k];
