@@ -8,7 +8,6 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "orvane/api/orvane.h"
@@ -72,13 +71,7 @@ TEST_P(ImageScreenTest, DecodedPngShowsWithItsPerPixelAlpha)
     ASSERT_NE(nullptr, backdrop.AddGradient(RECT{0, 0, 640, 480}));
     orvane_test::PumpMessages(200);
     orvane_test::TestWindow window(kWindow, WS_POPUP);
-    HTALVOWINDOW controller = nullptr;
-    {
-        std::unique_ptr<orvane_test::LayeredBindingSeam> binding;
-        if (emulated)
-            binding = std::make_unique<orvane_test::LayeredBindingSeam>(orvane_test::OrvaneDll(), "UpdateLayeredWindow");
-        controller = OpenTalvoWindow(window.hwnd(), 123);
-    }
+    HTALVOWINDOW controller = orvane_test::OpenTalvoWindowOnPath(window.hwnd(), 123, emulated);
     EXPECT_EQ(!emulated, (GetWindowLongA(window.hwnd(), GWL_EXSTYLE) & WS_EX_LAYERED) != 0);
     orvane_test::RefreshWait refreshWait(window.hwnd(), &GradientPixel);
     window.SetHook([&](UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {

@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 #include <vector>
 
 #include "orvane/api/orvane.h"
@@ -34,13 +33,7 @@ constexpr int kShotWidth = 140, kShotHeight = 140;
 std::vector<uint32_t> ShowDemo(bool emulated)
 {
     orvane_test::TestWindow window(kWindow, WS_POPUP);
-    HTALVOWINDOW controller = nullptr;
-    {
-        std::unique_ptr<orvane_test::LayeredBindingSeam> binding;
-        if (emulated)
-            binding = std::make_unique<orvane_test::LayeredBindingSeam>(orvane_test::OrvaneDll(), "UpdateLayeredWindow");
-        controller = OpenTalvoWindow(window.hwnd(), 123);
-    }
+    HTALVOWINDOW controller = orvane_test::OpenTalvoWindowOnPath(window.hwnd(), 123, emulated);
     const bool layered = (GetWindowLongA(window.hwnd(), GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
     EXPECT_EQ(!emulated, layered);
     orvane_test::RefreshWait refreshWait(window.hwnd(), &GradientPixel);

@@ -8,14 +8,20 @@
 //       every controller opened meanwhile binds one function short and takes
 //       the emulated renderer: the emulated path through the exports
 //
+//   OpenTalvoWindowOnPath(window, timer, emulated)
+//       OpenTalvoWindow through orvane.dll, with that seam while it opens when
+//       `emulated`, so that the controller takes the emulated renderer
+//
 // One at a time. Nothing in the library changes.
 #pragma once
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "orvane/api/orvane.h"
 #include "tests/support/import_hook.h"
 
 namespace orvane_test {
@@ -44,5 +50,14 @@ private:
     ImportHook<decltype(GetProcAddress)> find_;
     ImportHook<decltype(FreeLibrary)> free_;
 };
+
+// For tests linked to orvane.dll: a controller on the emulated path when
+// `emulated`, else on the path the system offers.
+inline HTALVOWINDOW OpenTalvoWindowOnPath(HWND window, UINT timerId, bool emulated)
+{
+    std::unique_ptr<LayeredBindingSeam> binding;
+    if (emulated) binding = std::make_unique<LayeredBindingSeam>(OrvaneDll(), "UpdateLayeredWindow");
+    return OpenTalvoWindow(window, timerId);
+}
 
 }  // namespace orvane_test
