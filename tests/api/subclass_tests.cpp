@@ -148,6 +148,10 @@ TEST_F(SubclassTest, BothPathsShowOnTheScreenWithAProcedureThatForwardsNothing)
                 EXPECT_LE(1, window_->Count(WM_WINDOWPOSCHANGED));
                 EXPECT_LE(1, window_->Count(WM_MOVE));
                 if (path == TALVO_PATH_EMULATED) {
+                    // The screen may show the image again before the timer
+                    // fires (about 10 ms; longer on a loaded machine).
+                    for (int i = 0; i < 100 && window_->Count(WM_TIMER, kTimer) == 0; ++i)
+                        orvane_test::PumpMessages(20);
                     EXPECT_LE(1, window_->Count(WM_TIMER, kTimer));
                     // What it handles does not.
                     EXPECT_EQ(0, window_->Count(WM_PAINT));
