@@ -387,8 +387,13 @@ TEST(ImageFile, CorruptedPngsGiveAValidImageOrNullAndLeakNothing)
     ASSERT_GE(ChunkStarts(png).size(), 3u);
     const std::vector<Bytes> mutations = Mutations(png);
 
-    // The component's own first-use memory, then what it alone keeps.
+    // First use beforehand: of the component on every mutation, and of an
+    // image of this library (its first DIB section and DC make the system
+    // keep some memory of its own). Then what the component alone keeps.
     for (const Bytes& bad : mutations) image_test::DecodeDirectly(bad);
+    HTALVOBITMAP first = FromBytes(png);
+    ASSERT_NE(nullptr, first);
+    CloseTalvoBitmap(&first);
     const std::pair<long, long> systemKeeps = HeapGrowth([&] {
         for (const Bytes& bad : mutations) image_test::DecodeDirectly(bad);
     });
