@@ -22,46 +22,62 @@ namespace {
 // read and written back changed (inverted, so that nothing can be skipped).
 // And copies from another frame, with ordinary and with streaming stores
 // (which do not read the destination first), and the C library's memcpy.
+// Each vector loop with and without prefetching kPrefetchBytes ahead (one
+// line of 64 bytes a step), as the premultiply loops do for a large area.
+template <bool kPrefetch>
 ORVANE_BENCH_TARGET("sse2") void InPlaceSse2(Frame& frame, const Frame&)
 {
     __m128i* p = reinterpret_cast<__m128i*>(frame.bits());
     const __m128i ones = _mm_set1_epi32(-1);
-    for (int32_t i = 0; i < kPixels / 4; ++i) _mm_store_si128(p + i, _mm_xor_si128(_mm_load_si128(p + i), ones));
+    for (int32_t i = 0; i < kPixels / 4; i += 4) {
+        if constexpr (kPrefetch) _mm_prefetch(reinterpret_cast<const char*>(p + i) + kPrefetchBytes, _MM_HINT_T0);
+        for (int32_t k = i; k < i + 4; ++k) _mm_store_si128(p + k, _mm_xor_si128(_mm_load_si128(p + k), ones));
+    }
 }
 
+template <bool kPrefetch>
 ORVANE_BENCH_TARGET("avx2") void InPlaceAvx2(Frame& frame, const Frame&)
 {
     __m256i* p = reinterpret_cast<__m256i*>(frame.bits());
     const __m256i ones = _mm256_set1_epi32(-1);
-    for (int32_t i = 0; i < kPixels / 8; ++i)
-        _mm256_store_si256(p + i, _mm256_xor_si256(_mm256_load_si256(p + i), ones));
+    for (int32_t i = 0; i < kPixels / 8; i += 2) {
+        if constexpr (kPrefetch) _mm_prefetch(reinterpret_cast<const char*>(p + i) + kPrefetchBytes, _MM_HINT_T0);
+        for (int32_t k = i; k < i + 2; ++k)
+            _mm256_store_si256(p + k, _mm256_xor_si256(_mm256_load_si256(p + k), ones));
+    }
 }
 
-template <bool kStreaming>
+template <bool kStreaming, bool kPrefetch>
 ORVANE_BENCH_TARGET("sse2") void CopySse2(Frame& frame, const Frame& other)
 {
     __m128i* d = reinterpret_cast<__m128i*>(frame.bits());
     const __m128i* s = reinterpret_cast<const __m128i*>(other.bits());
-    for (int32_t i = 0; i < kPixels / 4; ++i) {
-        if constexpr (kStreaming) {
-            _mm_stream_si128(d + i, _mm_load_si128(s + i));
-        } else {
-            _mm_store_si128(d + i, _mm_load_si128(s + i));
+    for (int32_t i = 0; i < kPixels / 4; i += 4) {
+        if constexpr (kPrefetch) _mm_prefetch(reinterpret_cast<const char*>(s + i) + kPrefetchBytes, _MM_HINT_T0);
+        for (int32_t k = i; k < i + 4; ++k) {
+            if constexpr (kStreaming) {
+                _mm_stream_si128(d + k, _mm_load_si128(s + k));
+            } else {
+                _mm_store_si128(d + k, _mm_load_si128(s + k));
+            }
         }
     }
     if constexpr (kStreaming) _mm_sfence();
 }
 
-template <bool kStreaming>
+template <bool kStreaming, bool kPrefetch>
 ORVANE_BENCH_TARGET("avx2") void CopyAvx2(Frame& frame, const Frame& other)
 {
     __m256i* d = reinterpret_cast<__m256i*>(frame.bits());
     const __m256i* s = reinterpret_cast<const __m256i*>(other.bits());
-    for (int32_t i = 0; i < kPixels / 8; ++i) {
-        if constexpr (kStreaming) {
-            _mm256_stream_si256(d + i, _mm256_load_si256(s + i));
-        } else {
-            _mm256_store_si256(d + i, _mm256_load_si256(s + i));
+    for (int32_t i = 0; i < kPixels / 8; i += 2) {
+        if constexpr (kPrefetch) _mm_prefetch(reinterpret_cast<const char*>(s + i) + kPrefetchBytes, _MM_HINT_T0);
+        for (int32_t k = i; k < i + 2; ++k) {
+            if constexpr (kStreaming) {
+                _mm256_stream_si256(d + k, _mm256_load_si256(s + k));
+            } else {
+                _mm256_store_si256(d + k, _mm256_load_si256(s + k));
+            }
         }
     }
     if constexpr (kStreaming) _mm_sfence();
@@ -81,14 +97,20 @@ std::vector<Loop> CeilingLoops()
 {
     std::vector<Loop> loops = {{"memcpy", &Memcpy}};
     if (BlendEngineAvailable(BlendEngine::Sse2)) {
-        loops.push_back({"sse2-in-place", &InPlaceSse2});
-        loops.push_back({"sse2-copy", &CopySse2<false>});
-        loops.push_back({"sse2-copy-streaming", &CopySse2<true>});
+        loops.push_back({"sse2-in-place", &InPlaceSse2<false>});
+        loops.push_back({"sse2-in-place+prefetch", &InPlaceSse2<true>});
+        loops.push_back({"sse2-copy", &CopySse2<false, false>});
+        loops.push_back({"sse2-copy+prefetch", &CopySse2<false, true>});
+        loops.push_back({"sse2-copy-streaming", &CopySse2<true, false>});
+        loops.push_back({"sse2-copy-streaming+prefetch", &CopySse2<true, true>});
     }
     if (BlendEngineAvailable(BlendEngine::Avx2)) {
-        loops.push_back({"avx2-in-place", &InPlaceAvx2});
-        loops.push_back({"avx2-copy", &CopyAvx2<false>});
-        loops.push_back({"avx2-copy-streaming", &CopyAvx2<true>});
+        loops.push_back({"avx2-in-place", &InPlaceAvx2<false>});
+        loops.push_back({"avx2-in-place+prefetch", &InPlaceAvx2<true>});
+        loops.push_back({"avx2-copy", &CopyAvx2<false, false>});
+        loops.push_back({"avx2-copy+prefetch", &CopyAvx2<false, true>});
+        loops.push_back({"avx2-copy-streaming", &CopyAvx2<true, false>});
+        loops.push_back({"avx2-copy-streaming+prefetch", &CopyAvx2<true, true>});
     }
     return loops;
 }
