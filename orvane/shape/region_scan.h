@@ -59,9 +59,9 @@ constexpr size_t kRegionHeaderElements = 2;
 bool ScanRegionRuns(RectArray* rects, const PixelView& view, VisibilityRule rule);
 
 // The scan's engines: all give the same block for every input. Plain reads
-// one pixel a step and runs everywhere; the SIMD engines skip blocks of 32
-// or 64 pixels that lie wholly inside or outside a run and turn the others
-// into words of visibility bits.
+// one pixel a step and runs everywhere; the SIMD engines skip blocks of 64
+// pixels that lie wholly inside or outside a run and turn the others into
+// words of visibility bits.
 enum class ScanEngine {
     Plain,
     Sse2,

@@ -244,20 +244,21 @@ TEST(RegionScan, ARuleThatCannotMatchShowsEveryPixel)
 }
 
 // Rows wider than the scan's segments, with a run across each segment
-// boundary; and a shape whose runs thicken only in its lower half, so that
+// boundary, ending in a segment of whole blocks and a few pixels or in one
+// shorter than a block (whose last pixels are read together with some of
+// the segment before); and a shape whose runs thicken only in its lower half, so that
 // the array, sized by the rows above, must grow more than once.
 TEST(RegionScan, MatchesTheReferenceOnWideRowsAndLateDenseRows)
 {
     const Rule rule = {false, 0};
     Random random(0x5E6E1175u);
-    {
-        const int32_t width = 3 * 4096 + 45;
+    for (int32_t width : {3 * 4096 + 45, 2 * 4096 + 13}) {
         TestImage image(width, 4, 4 * width + 12, orvane::Argb32Premultiplied, &random);
         orvane_test::FillRandomShape(&image, &random, rule, 1);
         for (int32_t y = 0; y < 4; ++y)
             for (int32_t x : {4095, 4096, 8191, 8192, 12287, 12288})
-                image.Set(x + y % 2, y, orvane_test::MakePixel(&random, rule, true));
-        SCOPED_TRACE("wide rows");
+                if (x + 1 < width) image.Set(x + y % 2, y, orvane_test::MakePixel(&random, rule, true));
+        SCOPED_TRACE(testing::Message() << "wide rows of " << width);
         ExpectEnginesMatchReference(image, rule);
     }
     {
