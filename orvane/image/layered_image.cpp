@@ -80,10 +80,17 @@ bool LayeredImage::Allocate(HDC reference, int newBitsPerPixel, int newWidth, in
     WriteInfo(info, bitsPerPixel, width, height, stride);
 
     void* sectionBits = nullptr;
-    bitmap = CreateDIBSection(reference, info, DIB_RGB_COLORS, &sectionBits, nullptr, 0);
-    if (bitmap) {
+    const HBITMAP section = CreateDIBSection(reference, info, DIB_RGB_COLORS, &sectionBits, nullptr, 0);
+    if (section) {
+        // A section without a DC to draw in would be half an image.
+        const HDC memory = CreateCompatibleDC(reference);
+        if (!memory) {
+            DeleteObject(section);
+            return false;
+        }
+        bitmap = section;
         bits = static_cast<uint8_t*>(sectionBits);
-        dc = CreateCompatibleDC(reference);
+        dc = memory;
         previousObject = SelectObject(dc, bitmap);
     } else {
         // malloc(0) may answer null; one byte keeps "no memory" unambiguous.

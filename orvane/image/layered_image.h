@@ -23,8 +23,9 @@ public:
 
     // An image of 16 bits when asked for 16, else 32. Releases the old
     // picture first. Negative sizes become 0. A size whose rows or whole
-    // picture do not fit in 32 signed bits, or memory that cannot be had,
-    // leaves the image empty with width and height 0.
+    // picture do not fit in 32 signed bits, memory that cannot be had, or a
+    // memory DC the system refuses for the DIB section, leaves the image
+    // empty with width and height 0.
     void Create(HDC reference, int bitsPerPixel, int width, int height);
 
     // Releases everything; the image is empty again.

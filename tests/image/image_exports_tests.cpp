@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "orvane/api/orvane.h"
+#include "process_counts.h"
 #include "tests/support/import_hook.h"
 
 TEST(ImageExports, DllExportsPlainNames)
@@ -142,4 +143,44 @@ TEST(ImageExports, RefusedDibSectionFallsBackToHeapPixels)
     EXPECT_EQ(static_cast<uint8_t*>(GetLayeredImageBits(image)) + 32, row2);
     std::memset(row2, 0xAB, 16);  // the whole buffer is the image's to write
     CloseTalvoBitmap(&image);
+}
+
+namespace {
+int g_dcCalls = 0;
+HDC WINAPI RefusingCreateCompatibleDC(HDC)
+{
+    ++g_dcCalls;
+    return nullptr;
+}
+}  // namespace
+
+// The DIB section made, its DC refused: an empty image and the failure's last
+// error, the section deleted at once, not held until the image is closed.
+TEST(ImageExports, RefusedDcGivesAnEmptyImageAndKeepsNoSection)
+{
+    const size_t gdiBefore = image_test::LiveGdiObjects();
+    HTALVOBITMAP image = nullptr;
+    size_t gdiWhileOpen = 0;
+    {
+        orvane_test::ImportHook<decltype(CreateCompatibleDC)> patch(orvane_test::OrvaneDll(), "gdi32.dll",
+                                                                   "CreateCompatibleDC", &RefusingCreateCompatibleDC);
+        ASSERT_TRUE(patch.applied());
+        SetLastError(ERROR_SUCCESS);
+        image = OpenTalvoBitmap(4, 3);
+        EXPECT_EQ(static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY), GetLastError());
+        EXPECT_EQ(1, g_dcCalls);
+        gdiWhileOpen = image_test::LiveGdiObjects();
+    }
+    ASSERT_NE(nullptr, image);
+    EXPECT_EQ(gdiBefore, gdiWhileOpen) << "GDI objects held by the empty image";
+    EXPECT_EQ(0, GetLayeredImageWidth(image));
+    EXPECT_EQ(0, GetLayeredImageHeight(image));
+    EXPECT_EQ(0, GetLayeredImageStride(image));
+    EXPECT_EQ(nullptr, GetLayeredImageBitmapHandle(image));
+    EXPECT_EQ(nullptr, GetLayeredImageDeviceContextHandle(image));
+    EXPECT_EQ(nullptr, GetLayeredImageBits(image));
+    EXPECT_EQ(nullptr, GetLayeredImageBitmapInfo(image));
+    EXPECT_EQ(nullptr, GetLayeredImageScanLine(image, 0));
+    CloseTalvoBitmap(&image);
+    EXPECT_EQ(gdiBefore, image_test::LiveGdiObjects());
 }
