@@ -1,6 +1,7 @@
 // Premultiply and FillAlpha: the rounding for every (colour, alpha) pair,
 // every engine bit-equal to the plain loop on every pair and on random rows
-// with odd widths, strides and starts, and nothing outside the area touched.
+// with odd widths, strides and starts, small and large, and nothing outside
+// the area touched.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "engines.h"
+#include "orvane/blend/blend_loop.h"
 #include "orvane/blend/premultiply.h"
 #include "tests/support/split_mix.h"
 
@@ -98,6 +100,20 @@ TEST(Premultiply, RandomRowsMatchThePlainLoopAndNothingElseChanges)
             for (int32_t x = 0; x < columns; ++x) original.SetPixel(x, y, PremultiplyPixel(original.Pixel(x, y)));
         }
         ASSERT_EQ(original.memory, reference.memory);
+    }
+}
+
+// An area of kLargeAreaPixels and more takes the prefetching loop: rows of
+// whole 64-byte lines, then vectors, then plain pixels, from an odd start.
+TEST(Premultiply, LargeAreasMatchThePlainLoopAndNothingElseChanges)
+{
+    static_assert(int64_t{1030} * 1020 >= kLargeAreaPixels, "the large loop");
+    Rows reference(1030, 1020, 7, 1, 5);
+    PremultiplyPlain(reference.area);
+    for (BlendEngine engine : AvailableEngines()) {
+        Rows rows(1030, 1020, 7, 1, 5);
+        ASSERT_TRUE(PremultiplyWith(engine, rows.area));
+        EXPECT_TRUE(reference.memory == rows.memory) << BlendEngineName(engine);
     }
 }
 
