@@ -2,7 +2,8 @@
 // loop and against the memory ceiling for its traffic (read the frame once,
 // write it once), measured in the same run: the medians of interleaved
 // rounds, each started with the frames evicted from the caches (a frame of
-// that size comes from memory). Builds for the host and for the i686 target (under Wine).
+// that size comes from memory). Builds for the host and for both targets
+// (i686 and x86_64, under Wine).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
