@@ -122,6 +122,10 @@ const Entry kEntries[] = {
     TIMED(38, "GDI32.dll", PatBlt),
     TIMED(39, "GDI32.dll", EqualRgn),
     TIMED(40, "GDI32.dll", GetPixel),
+    TIMED(41, "USER32.dll", GetSystemMetrics),
+    TIMED(42, "GDI32.dll", GetObjectType),
+    TIMED(43, "USER32.dll", DefWindowProcA),
+    TIMED(44, "USER32.dll", ValidateRect),
 };
 
 #undef TIMED

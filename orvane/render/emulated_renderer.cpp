@@ -216,8 +216,11 @@ LRESULT EmulatedRenderer::OnWindowPosChanged(const WINDOWPOS* pos)
     // (size limits, snapping, no WM_WINDOWPOSCHANGING at all). Strips outside
     // the planned rectangle are then read from the screen where the window
     // already stands: schedule a full recapture unless none of them shows.
+    // The planned place (every drag step) needs no look at the screen's
+    // extent, which costs the system more than the rest of this handler.
     const Rect now = WindowRect(window);
-    if (!refreshing_ && IsWindowVisible(window) && !Within(Intersect(now, VirtualScreen()), capturedRect))
+    if (!refreshing_ && !Within(now, capturedRect) && IsWindowVisible(window) &&
+        !Within(Intersect(now, VirtualScreen()), capturedRect))
         SetTimer(window, timerId, 0, nullptr);
     CaptureBackground(now);
 
