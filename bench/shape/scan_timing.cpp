@@ -10,7 +10,8 @@
 // The ceiling is the fastest of several passes that look for a byte the
 // image does not hold, so read all of it: the C library's memchr (vectorised
 // on the host, Wine's own in the i686 runtime) and SSE2 and AVX2 loops of
-// our own; the winner is printed. Every contender finds its image as right
+// our own, each with and without prefetching a page ahead; the winner is
+// printed. Every contender finds its image as right
 // after drawing: one untimed read of the image comes just before it (which
 // one ran before would otherwise decide much of its figure).
 // Medians of many rounds, every contender once per round in an order that
@@ -67,13 +68,27 @@ std::vector<uint32_t> MakeImage(Shape shape)
     return pixels;
 }
 
-// ---- Ceilings: a search for a byte, `size` a multiple of 128.
+// ---- Ceilings: a search for a byte, `size` a multiple of 128. Each with
+// and without asking for the lines a page ahead (kPrefetch), as the scan's
+// engines do: the processor's own prefetcher stays inside a page.
 
+constexpr uintptr_t kPrefetchBytes = 4096;
+
+template <bool kPrefetch>
+__attribute__((target("sse2"), always_inline)) inline void PrefetchAhead(const void* at, size_t lines)
+{
+    if constexpr (kPrefetch)
+        for (size_t line = 0; line < lines; ++line)
+            _mm_prefetch(static_cast<const char*>(at) + kPrefetchBytes + 64 * line, _MM_HINT_T0);
+}
+
+template <bool kPrefetch>
 SHAPE_BENCH_SIMD("sse2") const void* Sse2FindByte(const void* bytes, uint8_t value, size_t size)
 {
     const __m128i wanted = _mm_set1_epi8(static_cast<char>(value));
     const auto* block = static_cast<const __m128i*>(bytes);
     for (size_t i = 0; i < size / 16; i += 4) {
+        PrefetchAhead<kPrefetch>(block + i, 1);
         const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(_mm_loadu_si128(block + i), wanted),
                                                        _mm_cmpeq_epi8(_mm_loadu_si128(block + i + 1), wanted)),
                                           _mm_or_si128(_mm_cmpeq_epi8(_mm_loadu_si128(block + i + 2), wanted),
@@ -84,13 +99,15 @@ SHAPE_BENCH_SIMD("sse2") const void* Sse2FindByte(const void* bytes, uint8_t val
 }
 
 // The same with a byte-wise minimum of the differences: one compare per
-// 64 bytes instead of four.
+// 128 bytes instead of eight.
+template <bool kPrefetch>
 SHAPE_BENCH_SIMD("sse2") const void* Sse2FindByteMin(const void* bytes, uint8_t value, size_t size)
 {
     const __m128i wanted = _mm_set1_epi8(static_cast<char>(value));
     const __m128i zero = _mm_setzero_si128();
     const auto* block = static_cast<const __m128i*>(bytes);
     for (size_t i = 0; i < size / 16; i += 8) {
+        PrefetchAhead<kPrefetch>(block + i, 2);
         __m128i m = _mm_xor_si128(_mm_loadu_si128(block + i), wanted);
         for (size_t j = 1; j < 8; ++j) m = _mm_min_epu8(m, _mm_xor_si128(_mm_loadu_si128(block + i + j), wanted));
         if (_mm_movemask_epi8(_mm_cmpeq_epi8(m, zero))) return block + i;
@@ -98,11 +115,13 @@ SHAPE_BENCH_SIMD("sse2") const void* Sse2FindByteMin(const void* bytes, uint8_t 
     return nullptr;
 }
 
+template <bool kPrefetch>
 SHAPE_BENCH_SIMD("avx2") const void* Avx2FindByte(const void* bytes, uint8_t value, size_t size)
 {
     const __m256i wanted = _mm256_set1_epi8(static_cast<char>(value));
     const auto* block = static_cast<const __m256i*>(bytes);
     for (size_t i = 0; i < size / 32; i += 4) {
+        PrefetchAhead<kPrefetch>(block + i, 2);
         const __m256i hits =
             _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(block + i), wanted),
                                             _mm256_cmpeq_epi8(_mm256_loadu_si256(block + i + 1), wanted)),
@@ -137,9 +156,12 @@ int main(int argc, char** argv)
 
     const Pass passes[] = {
         {"C library memchr", LibraryMemchr, true},
-        {"SSE2 compare pass", Sse2FindByte, orvane::CpuHasSse2()},
-        {"SSE2 minimum pass", Sse2FindByteMin, orvane::CpuHasSse2()},
-        {"AVX2 compare pass", Avx2FindByte, orvane::CpuHasAvx2()},
+        {"SSE2 compare pass", Sse2FindByte<false>, orvane::CpuHasSse2()},
+        {"SSE2 compare pass, prefetch", Sse2FindByte<true>, orvane::CpuHasSse2()},
+        {"SSE2 minimum pass", Sse2FindByteMin<false>, orvane::CpuHasSse2()},
+        {"SSE2 minimum pass, prefetch", Sse2FindByteMin<true>, orvane::CpuHasSse2()},
+        {"AVX2 compare pass", Avx2FindByte<false>, orvane::CpuHasAvx2()},
+        {"AVX2 compare pass, prefetch", Avx2FindByte<true>, orvane::CpuHasAvx2()},
     };
     constexpr int kPasses = sizeof passes / sizeof passes[0];
 

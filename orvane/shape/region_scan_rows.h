@@ -22,6 +22,8 @@
 
 #include <cstdint>
 
+#include <xmmintrin.h>
+
 #include "orvane/shape/region_scan_edges.h"
 
 #if !defined(ORVANE_SCAN_INLINE)
@@ -32,6 +34,26 @@ namespace orvane {
 namespace {
 
 constexpr int32_t kBlockPixels = 64;
+
+// How far ahead of the block in work its lines are asked for: a page, where
+// the processor's own prefetcher, which stays inside a page, does not reach.
+// Without it the loads alone keep too few lines in flight, SSE2's (twice as
+// many per byte) most: on 1080p images that a slow pass had just read,
+// gaps and runs went 1.2 to 1.5 times faster with it, and 4 KB did better
+// than 1 or 2 KB. (Right after a fast pass, with every line at hand, AVX2
+// lost about 6% to the extra instructions, SSE2 nothing.)
+constexpr uintptr_t kScanPrefetchBytes = 4096;
+
+// The four lines of the block kScanPrefetchBytes after `pixels`, each one:
+// asking for every other line, or one per block, ran slower than none.
+// Integer arithmetic: the address may lie past the image, where a prefetch
+// does no harm.
+ORVANE_SCAN_INLINE void PrefetchBlockAhead(const uint8_t* pixels)
+{
+    const uintptr_t at = reinterpret_cast<uintptr_t>(pixels) + kScanPrefetchBytes;
+    for (uintptr_t line = 0; line < 4 * kBlockPixels; line += 64)
+        _mm_prefetch(reinterpret_cast<const char*>(at + line), _MM_HINT_T0);
+}
 
 // True when the 64 pixels at `pixels` are all hidden. A pixel is hidden
 // when (p ^ hidden) & mask is 0, so all are when the OR of their p ^ hidden
@@ -62,7 +84,7 @@ ORVANE_SCAN_INLINE bool AllVisible64(const uint8_t* pixels, typename V::Vector m
 // The SegmentScan of region_scan_edges.h.
 template <typename V>
 ORVANE_SCAN_INLINE size_t ScanSegmentRows(uint8_t* runs, size_t k, const uint8_t* row, int32_t x, int32_t end,
-                                        int32_t y, VisibilityRule rule, uint32_t* carry)
+                                          int32_t y, VisibilityRule rule, uint32_t* carry)
 {
     // A local copy: the edges are written through a byte pointer, which
     // could alias *carry.
@@ -76,10 +98,17 @@ ORVANE_SCAN_INLINE size_t ScanSegmentRows(uint8_t* runs, size_t k, const uint8_t
     const uint8_t* pixels = row + 4 * static_cast<intptr_t>(x);
     const uint8_t* const blocksEnd = pixels + 4 * kBlockPixels * static_cast<intptr_t>((end - x) / kBlockPixels);
     while (pixels != blocksEnd) {
-        if (inside)
-            while (pixels != blocksEnd && AllVisible64<V>(pixels, mask, hidden)) pixels += 4 * kBlockPixels;
-        else if (gapsTestable)
-            while (pixels != blocksEnd && AllHidden64<V>(pixels, mask, hidden)) pixels += 4 * kBlockPixels;
+        if (inside) {
+            for (; pixels != blocksEnd; pixels += 4 * kBlockPixels) {
+                PrefetchBlockAhead(pixels);
+                if (!AllVisible64<V>(pixels, mask, hidden)) break;
+            }
+        } else if (gapsTestable) {
+            for (; pixels != blocksEnd; pixels += 4 * kBlockPixels) {
+                PrefetchBlockAhead(pixels);
+                if (!AllHidden64<V>(pixels, mask, hidden)) break;
+            }
+        }
         if (pixels == blocksEnd) break;
         const int32_t at = static_cast<int32_t>((pixels - row) / 4);
         k = WriteBlockEdges(runs, k, V::Visible32(pixels, mask, hidden), 32, &inside, at, y);
