@@ -126,6 +126,8 @@ const Entry kEntries[] = {
     TIMED(42, "GDI32.dll", GetObjectType),
     TIMED(43, "USER32.dll", DefWindowProcA),
     TIMED(44, "USER32.dll", ValidateRect),
+    TIMED(45, "USER32.dll", GetDCEx),
+    TIMED(46, "USER32.dll", GetClientRect),
 };
 
 #undef TIMED
@@ -179,7 +181,7 @@ void CallTimers::Print(int steps, double totalMs) const
         }
     std::sort(order, order + count, [](int a, int b) { return timing.self[a] > timing.self[b]; });
     const double accountedMs = accounted * 1000 / steps;
-    std::printf("    %-22s %7.3f ms  (outside every timed call: SetImage's region scan, if any)\n", "own code, no message",
+    std::printf("    %-22s %7.3f ms  (outside every timed call: SetImage's region scan, the floor's blend)\n", "own code, no message",
                 totalMs - accountedMs);
     for (int k = 0; k < count; ++k) {
         const int i = order[k];

@@ -1,7 +1,8 @@
 // Dragging a 1024 x 768 per-pixel-alpha window by steps of 4 pixels under
 // Wine, every path in the same run, in interleaved rounds (medians):
-//   emulated:  MoveWindow (the capture of the uncovered strip happens inside),
-//              then UpdateWindow (the composition and the copy to the window);
+//   emulated:  MoveWindow (the capture of the uncovered strip, and for this
+//              popup the composition and the copy to the window, happen
+//              inside), then UpdateWindow, as an application's drag does;
 //   floor:     the work an emulated step cannot do without, on a plain window
 //              of the same shape: one strip read from the screen, one copy of
 //              the overlap between two kept images, the move, one blend into
@@ -13,6 +14,7 @@
 // Each step ends with the thread's queue emptied, which is when Wine hands
 // the window's pixels to the X server, and a screen pixel read back: then
 // the X server has drawn them.
+// With --breakdown, where the emulated step's and the floor's time goes.
 // Usage: render_drag_timing [steps per round] [rounds] [--breakdown]
 #include <windows.h>
 
@@ -272,7 +274,9 @@ int main(int argc, char** argv)
     std::printf("  layered as the library drives it (move alone) %7.3f ms\n", Median(paths[2].ms));
     std::printf("  layered, image changed every step             %7.3f ms (UpdateLayeredWindow of the whole image)\n",
                 Median(paths[3].ms));
-    std::printf("  emulated / floor:                          %6.2f (target at most 1.5)\n", Median(toFloor));
+    std::printf("  emulated / floor:                          %6.2f (target at most 1.5); by round:", Median(toFloor));
+    for (double ratio : toFloor) std::printf(" %.2f", ratio);
+    std::printf("\n");
     std::printf("  emulated / layered (move alone):           %6.2f\n", Median(toLayered));
     std::printf("  emulated / layered, image changed every step: %6.2f\n", Median(toUpload));
     std::printf("  screen pixels the emulated step read: %lld (a %d x %d strip is %d)\n", pixelsRead, kStep,
@@ -291,6 +295,21 @@ int main(int argc, char** argv)
         const double ms = (Now() - start) * 1000 / (steps * rounds);
         std::printf("  where the emulated step's time goes (own time per step, timers on; %.3f ms per step):\n", ms);
         timers.Print(steps * rounds, ms);
+        emulatedWindow.SetHook(orvane_bench::ForwardTo(&emulated));
+        ShowWindow(e, SW_HIDE);
+
+        // The floor's step under the same timers, for what the emulated step
+        // does beyond it; the blend is the program's own code there.
+        ShowWindow(floor.hwnd(), SW_SHOWNA);
+        orvane_test::PumpMessages(100);
+        paths[1].shown();
+        for (int i = 0; i < kSettle; ++i) paths[1].step(cursor++);
+        timers.Reset();
+        const double floorStart = Now();
+        for (int i = 0; i < steps * rounds; ++i) paths[1].step(cursor++);
+        const double floorMs = (Now() - floorStart) * 1000 / (steps * rounds);
+        std::printf("  where the floor's step goes (timers on; %.3f ms per step):\n", floorMs);
+        timers.Print(steps * rounds, floorMs);
     }
 
     for (Path& path : paths) ShowWindow(path.window, SW_HIDE);

@@ -33,6 +33,18 @@ Rect VirtualScreen()
                 top + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
 }
 
+// Whether the window is client area throughout (no frame, caption, menu or
+// scroll bars), as a see-through popup is; `w` is its window rectangle.
+bool AllClient(HWND window, const Rect& w)
+{
+    RECT client = {0, 0, 0, 0};
+    POINT origin = {0, 0};
+    GetClientRect(window, &client);
+    ClientToScreen(window, &origin);
+    return origin.x == w.left && origin.y == w.top && client.right == w.right - w.left &&
+           client.bottom == w.bottom - w.top;
+}
+
 int32_t Clamp32(int64_t value)
 {
     return value < INT32_MIN ? INT32_MIN : value > INT32_MAX ? INT32_MAX : static_cast<int32_t>(value);
@@ -241,9 +253,24 @@ LRESULT EmulatedRenderer::OnWindowPosChanged(const WINDOWPOS* pos)
         const UINT still = SWP_NOMOVE | SWP_NOSIZE;
         const bool repainted = pos && (pos->flags & SWP_NOCOPYBITS) && !(pos->flags & SWP_NOREDRAW) &&
                                (pos->flags & still) != still;
-        if (!repainted) InvalidateRect(window, nullptr, FALSE);
+        if (!repainted)
+            InvalidateRect(window, nullptr, FALSE);
+        else if (compositor.hasImage && background.bitmap && IsWindowVisible(window) && AllClient(window, now))
+            PaintWhole(now);
     }
     return 0;
+}
+
+void EmulatedRenderer::PaintWhole(const Rect& w)
+{
+    // A cache DC starts with its origin at the window's corner, where the
+    // image's first pixel belongs.
+    HDC dc = GetDCEx(window, nullptr, DCX_WINDOW | DCX_CACHE | DCX_CLIPSIBLINGS | DCX_CLIPCHILDREN);
+    if (!dc) return;  // the system's own painting follows
+    compositor.Draw(dc, background, spare, Rect{0, 0, w.right - w.left, w.bottom - w.top});
+    ReleaseDC(window, dc);
+    // All of it is painted; child windows keep their own painting.
+    RedrawWindow(window, nullptr, nullptr, RDW_VALIDATE | RDW_NOFRAME | RDW_NOERASE | RDW_NOCHILDREN);
 }
 
 LRESULT EmulatedRenderer::OnPaint()

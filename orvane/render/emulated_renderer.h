@@ -79,6 +79,12 @@ private:
     LRESULT OnPaint();
     LRESULT OnWindowPosChanging(WINDOWPOS* pos);
     LRESULT OnWindowPosChanged(const WINDOWPOS* pos);
+    // Paints the whole window, whose rectangle is `w`, at once and leaves it
+    // valid: for a window that is all client area and that the system has
+    // wholly invalidated (moved or sized without its old pixels). What the
+    // system would bring instead, WM_NCPAINT, WM_ERASEBKGND and WM_PAINT
+    // each with a DC of its own, costs more than the copy itself.
+    void PaintWhole(const Rect& w);
     // The window's shape for these options: kept when the run list is the one
     // the window has, else a new region. False when none can be made.
     bool ApplyShape(bool perPixelAlpha, COLORREF colourKey, bool useColourKey);

@@ -1,9 +1,10 @@
 // What the emulated renderer saves in motion, seen through the system: a
 // paint composes and copies only the rectangle the system asks for; a
 // position change leaves the window valid when the capture stayed, asks for
-// no invalidation the system has already made, and a planned move asks
-// nothing about the screen's extent. The library is linked in, so its
-// imports are this program's.
+// no invalidation the system has already made, paints a moved popup at once
+// (while a framed window keeps the system's painting of its frame), and a
+// planned move asks nothing about the screen's extent. The library is linked
+// in, so its imports are this program's.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -171,8 +172,8 @@ TEST_F(EmulatedPaintSavingsTest, APositionChangeInvalidatesOnlyWhatTheSystemLeft
              SetWindowPos(w, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
          },
          false, false, 0},
-        {"a drag step: the system invalidates the window itself",
-         [](HWND w) { MoveWindow(w, 154, 122, kWidth, kHeight, TRUE); }, true, true, 0},
+        {"a drag step: the system invalidated the popup, the library painted it at once",
+         [](HWND w) { MoveWindow(w, 154, 122, kWidth, kHeight, TRUE); }, true, false, 0},
         {"a move without redrawing: the library invalidates",
          [](HWND w) { SetWindowPos(w, nullptr, 150, 120, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW); },
          true, true, 1},
@@ -193,6 +194,30 @@ TEST_F(EmulatedPaintSavingsTest, APositionChangeInvalidatesOnlyWhatTheSystemLeft
         // The place it was asked for needs no look at the screen's extent.
         EXPECT_EQ(0, asked.metrics);
     }
+}
+
+TEST(EmulatedPaintSavings, AFramedWindowKeepsTheSystemsPaintingAfterAMove)
+{
+    WindowThread backdrop;
+    ASSERT_NE(nullptr, backdrop.AddPattern(RECT{0, 0, 640, 480}, 0));
+    TestWindow framed(RECT{150, 120, 350, 300}, WS_OVERLAPPEDWINDOW);
+    EmulatedRenderer renderer(framed.hwnd(), kTimer);
+    framed.SetHook([&](UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+        return renderer.HandleMessage(result, message, wParam, lParam);
+    });
+    LayeredImage image;
+    DrawEllipse(image);
+    ASSERT_TRUE(renderer.SetImage(&image, true, 0, false, 200));
+    framed.Show();
+    orvane_test::PumpMessages(60);
+
+    MoveWindow(framed.hwnd(), 154, 122, 200, 180, TRUE);
+    EXPECT_TRUE(GetUpdateRect(framed.hwnd(), nullptr, FALSE)) << "the frame is the system's to paint";
+    framed.ClearMessages();
+    UpdateWindow(framed.hwnd());
+    EXPECT_EQ(1, framed.Count(WM_NCPAINT));
+    EXPECT_EQ(1, framed.Count(WM_PAINT));
+    framed.SetHook(nullptr);
 }
 
 }  // namespace
