@@ -35,13 +35,13 @@ inline double Median(std::vector<double> v)
 // from the screen: X requests are queued, and this round trip on the
 // thread's own connection ends only once the server has carried out every
 // request before it, so a step is timed until its pixels are on the screen.
+// The screen DC is held for the whole run: a drag does not pay for one.
 inline void EmptyQueue()
 {
+    static const HDC screen = GetDC(nullptr);
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
-    HDC screen = GetDC(nullptr);
     GetPixel(screen, 200, 200);
-    ReleaseDC(nullptr, screen);
 }
 
 // The test window's hook: every message to `renderer` first.
