@@ -74,9 +74,10 @@ BOOL WINAPI UpdateTalvoWindow(HTALVOWINDOW window, UINT message, WPARAM wParam, 
  * vanish and the rest show at `alpha`; else all shows at `alpha`. Boolean
  * parameters count their low byte only. 1 when shown, else 0: nothing changes
  * for a null window or image or an image without pixels (width or height 0);
- * 0 also when the system refuses to show it, for per-pixel alpha from an image
- * without a bitmap, or when no shape can be built. Call again to show later
- * changes to the pixels. */
+ * 0 also when no shape can be built. When the system refuses the layered call,
+ * or per-pixel alpha is asked of an image without a bitmap, the window moves
+ * to the emulated path and the result is what that path did. Call again to
+ * show later changes to the pixels. */
 BOOL WINAPI SetLayeredImage(HTALVOWINDOW window, HTALVOBITMAP image, BOOL perPixelAlpha,
                             COLORREF colourKey, BOOL useColourKey, BYTE alpha);
 

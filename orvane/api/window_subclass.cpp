@@ -3,19 +3,13 @@
 #include <cstdlib>
 
 #include "orvane/api/talvo_window.h"
+#include "orvane/image/bound_entry.h"
 
 namespace orvane {
 namespace {
 
 // The property that holds the link of a replaced window procedure.
 const char kLinkProperty[] = "orvane.TalvoWindow";
-
-template <typename Proc>
-Proc Bind(HMODULE module, const char* name)
-{
-    FARPROC found = GetProcAddress(module, name);
-    return reinterpret_cast<Proc>(reinterpret_cast<void (*)()>(found));
-}
 
 LRESULT CALLBACK ChainedProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                   DWORD_PTR data)

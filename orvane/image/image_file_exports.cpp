@@ -1,10 +1,12 @@
 // Exports that open images from encoded pictures and prepare pixels for
 // per-pixel alpha.
+#include "orvane/api/export_result.h"
 #include "orvane/api/orvane.h"
 #include "orvane/blend/premultiply.h"
 #include "orvane/image/image_file.h"
 #include "orvane/image/layered_image.h"
 
+using orvane::Failed;
 using orvane::LayeredImage;
 
 namespace {
@@ -23,10 +25,7 @@ HTALVOBITMAP Decoded(const orvane::EncodedImage& source)
 bool PixelsOf(HTALVOBITMAP handle, orvane::PixelRows* rows)
 {
     const LayeredImage* image = reinterpret_cast<const LayeredImage*>(handle);
-    if (!image || (image->bits && image->bitsPerPixel != 32)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return false;
-    }
+    if (!image || (image->bits && image->bitsPerPixel != 32)) return Failed(ERROR_INVALID_PARAMETER, false);
     GdiFlush();
     *rows = {image->bits, image->stride, image->height, image->width};
     return true;
@@ -38,19 +37,13 @@ extern "C" {
 
 HTALVOBITMAP WINAPI OpenTalvoBitmapFromFile(LPCWSTR path)
 {
-    if (!path) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
+    if (!path) return Failed(ERROR_INVALID_PARAMETER, HTALVOBITMAP{nullptr});
     return Decoded({path, nullptr, 0});
 }
 
 HTALVOBITMAP WINAPI OpenTalvoBitmapFromMemory(const void* data, DWORD size)
 {
-    if (!data || size == 0) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
+    if (!data || size == 0) return Failed(ERROR_INVALID_PARAMETER, HTALVOBITMAP{nullptr});
     return Decoded({nullptr, static_cast<const uint8_t*>(data), size});
 }
 
@@ -67,10 +60,7 @@ BOOL WINAPI SetLayeredImageAlpha(HTALVOBITMAP image, const RECT* rect, BYTE alph
     orvane::PixelRows rows;
     if (!PixelsOf(image, &rows)) return FALSE;
     if (rect) {
-        if (rect->right < rect->left || rect->bottom < rect->top) {
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return FALSE;
-        }
+        if (rect->right < rect->left || rect->bottom < rect->top) return Failed(ERROR_INVALID_PARAMETER, BOOL{FALSE});
         // Clipped to the image.
         const LONG left = rect->left > 0 ? rect->left : 0;
         const LONG top = rect->top > 0 ? rect->top : 0;

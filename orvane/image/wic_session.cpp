@@ -3,19 +3,13 @@
 #include <objbase.h>
 #include <wincodec.h>
 
+#include "orvane/image/bound_entry.h"
+
 namespace orvane {
 namespace {
 
 using InitializeExProc = HRESULT(WINAPI*)(void* reserved, DWORD mode);
 using CreateInstanceProc = HRESULT(WINAPI*)(REFCLSID, IUnknown*, DWORD, REFIID, void**);
-
-// FARPROC to the entry point's own type; the detour through void(*)()
-// tells the compiler the signature change is meant.
-template <typename Proc>
-Proc Bind(HMODULE module, const char* name)
-{
-    return reinterpret_cast<Proc>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
-}
 
 // The imaging factory's class and interface, spelled out here: the library
 // links no GUID library.

@@ -1,18 +1,8 @@
 #include "orvane/render/layered_api.h"
 
+#include "orvane/image/bound_entry.h"
+
 namespace orvane {
-namespace {
-
-// FARPROC to the entry point's own type; the detour through void(*)()
-// tells the compiler the signature change is meant.
-template <typename Proc>
-Proc Bind(HMODULE module, const char* name)
-{
-    FARPROC found = GetProcAddress(module, name);
-    return reinterpret_cast<Proc>(reinterpret_cast<void (*)()>(found));
-}
-
-}  // namespace
 
 LayeredApi::LayeredApi()
 {

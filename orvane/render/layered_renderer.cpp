@@ -46,8 +46,7 @@ bool LayeredRenderer::ShowPerPixel(LayeredImage* shown, BYTE alpha)
     SIZE size = {shown->width, shown->height};
     POINT origin = {0, 0};
     BLENDFUNCTION blend = {AC_SRC_OVER, 0, alpha, AC_SRC_ALPHA};
-    HDC source = shown->bitmap ? shown->dc : nullptr;
-    if (!api->updateLayeredWindow(window, nullptr, nullptr, fitToImage ? &size : nullptr, source, &origin, 0,
+    if (!api->updateLayeredWindow(window, nullptr, nullptr, fitToImage ? &size : nullptr, shown->dc, &origin, 0,
                                   &blend, ULW_ALPHA))
         return false;
     image = shown;
