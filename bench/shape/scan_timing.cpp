@@ -70,16 +70,15 @@ std::vector<uint32_t> MakeImage(Shape shape)
 
 // ---- Ceilings: a search for a byte, `size` a multiple of 128. Each with
 // and without asking for the lines a page ahead (kPrefetch), as the scan's
-// engines do: the processor's own prefetcher stays inside a page.
-
-constexpr uintptr_t kPrefetchBytes = 4096;
+// engines do (kScanPrefetchBytes ahead): the processor's own prefetcher
+// stays inside a page.
 
 template <bool kPrefetch>
 __attribute__((target("sse2"), always_inline)) inline void PrefetchAhead(const void* at, size_t lines)
 {
     if constexpr (kPrefetch)
         for (size_t line = 0; line < lines; ++line)
-            _mm_prefetch(static_cast<const char*>(at) + kPrefetchBytes + 64 * line, _MM_HINT_T0);
+            _mm_prefetch(static_cast<const char*>(at) + orvane::kScanPrefetchBytes + 64 * line, _MM_HINT_T0);
 }
 
 template <bool kPrefetch>

@@ -32,6 +32,16 @@ inline VisibilityRule ColorKeyVisibility(uint32_t colorRef)
     return VisibilityRule{0x00FFFFFFu, key};
 }
 
+// How far ahead of the block in work the SIMD scans ask for its lines: a
+// page, where the processor's own prefetcher, which stays inside a page,
+// does not reach.
+// Without it the loads alone keep too few lines in flight, SSE2's (twice as
+// many per byte) most: on 1080p images that a slow pass had just read,
+// gaps and runs went 1.2 to 1.5 times faster with it, and 4 KB did better
+// than 1 or 2 KB. (Right after a fast pass, with every line at hand, AVX2
+// lost about 6% to the extra instructions, SSE2 nothing.)
+constexpr uintptr_t kScanPrefetchBytes = 4096;
+
 // Element 0 of the block: RGNDATAHEADER without its bounds.
 struct RegionHeader {
     uint32_t dwSize;    // 32: the header, bounds included

@@ -35,15 +35,6 @@ namespace {
 
 constexpr int32_t kBlockPixels = 64;
 
-// How far ahead of the block in work its lines are asked for: a page, where
-// the processor's own prefetcher, which stays inside a page, does not reach.
-// Without it the loads alone keep too few lines in flight, SSE2's (twice as
-// many per byte) most: on 1080p images that a slow pass had just read,
-// gaps and runs went 1.2 to 1.5 times faster with it, and 4 KB did better
-// than 1 or 2 KB. (Right after a fast pass, with every line at hand, AVX2
-// lost about 6% to the extra instructions, SSE2 nothing.)
-constexpr uintptr_t kScanPrefetchBytes = 4096;
-
 // The four lines of the block kScanPrefetchBytes after `pixels`, each one:
 // asking for every other line, or one per block, ran slower than none.
 // Integer arithmetic: the address may lie past the image, where a prefetch
