@@ -1,6 +1,6 @@
 #include "tests/api/path_test_support.h"
 
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -26,7 +26,7 @@ HTALVOBITMAP OpenBands(const uint32_t (&bands)[4], int width, int height)
 }  // namespace
 
 ::testing::AssertionResult ScreenShowsImage(HWND window, DWORD path, HTALVOBITMAP image, const ShownOptions& options,
-                                            const Behind& behind, const Behind& beyond)
+                                            const Behind& behind)
 {
     const int tolerance = path == TALVO_PATH_EMULATED ? 0 : 3;
     const int imageWidth = GetLayeredImageWidth(image), imageHeight = GetLayeredImageHeight(image);
@@ -54,8 +54,7 @@ HTALVOBITMAP OpenBands(const uint32_t (&bands)[4], int width, int height)
                         allowed = tolerance;
                     }
                 } else if (inWindow) {
-                    if (!beyond) continue;
-                    expected = beyond(x, y);
+                    continue;  // window pixels beyond the image are not checked
                 }
                 const uint32_t actual = screen[(y - read.top) * width + (x - read.left)];
                 if (!WithinChannels(actual, expected, allowed)) {

@@ -24,9 +24,9 @@ using Behind = std::function<uint32_t(int x, int y)>;
 // shows `image` at the window's top-left corner composed over `behind`:
 // exactly by the library's own blend on TALVO_PATH_EMULATED, within 3 per
 // channel of a plain blend on TALVO_PATH_LAYERED (the system rounds its own
-// way). Window pixels beyond the image must show `beyond`, when given.
+// way). Window pixels beyond the image are not checked.
 ::testing::AssertionResult ScreenShowsImage(HWND window, DWORD path, HTALVOBITMAP image, const ShownOptions& options,
-                                            const Behind& behind, const Behind& beyond = nullptr);
+                                            const Behind& behind);
 
 // GDI objects the process can still create: a fall in it between two quiet
 // moments is a leak. (GetGuiResources is a stub under Wine.)

@@ -27,8 +27,8 @@ using orvane_test::OrvaneDll;
 using orvane_test::PatternPixel;
 using orvane_test::ScreenShowsImage;
 using orvane_test::ShownOptions;
+using orvane_test::HasWindowRegion;
 using orvane_test::TestWindow;
-using orvane_test::WindowRect;
 using orvane_test::WindowThread;
 
 namespace {
@@ -46,14 +46,6 @@ HMODULE ModuleOf(LONG_PTR address)
 }
 
 LONG_PTR Procedure(HWND window) { return GetWindowLongPtrA(window, GWLP_WNDPROC); }
-
-bool HasRegion(HWND window)
-{
-    HRGN region = CreateRectRgn(0, 0, 0, 0);
-    const bool has = GetWindowRgn(window, region) != ERROR;
-    DeleteObject(region);
-    return has;
-}
 
 enum class Mechanism { Chained, Replacing };
 const Mechanism kMechanisms[] = {Mechanism::Chained, Mechanism::Replacing};
@@ -165,7 +157,7 @@ TEST_F(SubclassTest, BothPathsShowOnTheScreenWithAProcedureThatForwardsNothing)
                 CloseTalvoWindow(&controller_);
                 EXPECT_EQ(own, Procedure(hwnd())) << "the window procedure is the window's own again";
                 EXPECT_FALSE(GetWindowLongA(hwnd(), GWL_EXSTYLE) & WS_EX_LAYERED);
-                EXPECT_FALSE(HasRegion(hwnd()));
+                EXPECT_FALSE(HasWindowRegion(hwnd()));
                 CloseTalvoBitmap(&image_);
             }
 }
@@ -281,7 +273,7 @@ TEST_F(SubclassTest, ASubclassAddedAfterTheLibrarysKeepsWorkingWhenItGoes)
             EXPECT_EQ(0, window_->Count(WM_ERASEBKGND));
 
             CloseTalvoWindow(&controller_);
-            EXPECT_FALSE(HasRegion(hwnd()));
+            EXPECT_FALSE(HasWindowRegion(hwnd()));
             seenByApplicationSubclass = 0;
             window_->ClearMessages();
             SendMessageA(hwnd(), WM_ERASEBKGND, 0, 0);

@@ -22,6 +22,7 @@
 #include "tests/support/message_pump.h"
 #include "tests/support/printers.h"
 #include "tests/support/screen.h"
+#include "tests/support/shown_pixels.h"
 #include "tests/support/test_window.h"
 #include "tests/support/window_thread.h"
 
@@ -37,13 +38,10 @@ constexpr UINT kTimer = 17;
 const RECT kPatternRect = {0, 0, 640, 480};
 constexpr uint32_t kPixel = 0x80402010;  // premultiplied, alpha 128
 
-// kPixel over `behind` by the blend formula at constant alpha 255.
+// kPixel over `behind` as the emulated path blends it, constant alpha 255.
 uint32_t HalfOver(uint32_t behind)
 {
-    uint32_t out = 0;
-    for (int shift : {0, 8, 16})
-        out |= ((((behind >> shift) & 0xFF) * 128 + ((kPixel >> shift) & 0xFF) * 256) >> 8) << shift;
-    return out;
+    return orvane_test::EmulatedPixel(kPixel, behind, {true, 0, false, 255});
 }
 
 // Paints the pattern into a window of the calling thread.

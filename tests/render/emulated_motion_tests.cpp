@@ -143,15 +143,6 @@ protected:
         };
     }
 
-    int OffScreenMoves() const
-    {
-        int count = 0;
-        for (const ReceivedMessage& m : window_.messages())
-            count += m.message == WM_WINDOWPOSCHANGING && !(m.pos.flags & SWP_NOMOVE) && m.pos.x == -9999 &&
-                     m.pos.y == -9999;
-        return count;
-    }
-
     WindowThread backdrop_;
     TestWindow window_{RECT{150, 120, 240, 190}, WS_POPUP};
     EmulatedRenderer renderer_{window_.hwnd(), kTimer};
@@ -290,7 +281,7 @@ TEST_F(EmulatedMotionTest, OnlyANewPlaceAmongTheWindowsOverItRefreshes)
         step.act();
         orvane_test::PumpMessages(60);  // a refresh timer would fire meanwhile
         EXPECT_EQ(step.refreshes, window_.Count(WM_TIMER, kTimer));
-        EXPECT_EQ(step.refreshes, OffScreenMoves());
+        EXPECT_EQ(step.refreshes, OffScreenMoves(window_));
     }
     // The refresh took the window beneath into the background.
     EXPECT_TRUE(ScreenShows(Shows(image, 200)));

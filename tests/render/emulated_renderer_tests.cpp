@@ -31,19 +31,6 @@ namespace {
 
 constexpr UINT kTimer = 77;
 
-bool IsOffScreenMove(const ReceivedMessage& m)
-{
-    return m.message == WM_WINDOWPOSCHANGING && !(m.pos.flags & SWP_NOMOVE) && m.pos.x == -9999 &&
-           m.pos.y == -9999 && m.pos.cx == 0 && m.pos.cy == 0;
-}
-
-int OffScreenMoves(const TestWindow& window)
-{
-    int count = 0;
-    for (const ReceivedMessage& m : window.messages()) count += IsOffScreenMove(m);
-    return count;
-}
-
 Rect WindowRectOf(HWND window)
 {
     RECT r;

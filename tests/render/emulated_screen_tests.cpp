@@ -168,15 +168,6 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
-    int OffScreenMoves() const
-    {
-        int count = 0;
-        for (const ReceivedMessage& m : window_.messages())
-            count += m.message == WM_WINDOWPOSCHANGING && !(m.pos.flags & SWP_NOMOVE) && m.pos.x == -9999 &&
-                     m.pos.y == -9999 && m.pos.cx == 0 && m.pos.cy == 0;
-        return count;
-    }
-
     ::testing::AssertionResult EveryPositionChangeDropsOldBits() const
     {
         for (size_t i = 0; i < window_.messages().size(); ++i) {
@@ -272,7 +263,7 @@ TEST_F(EmulatedScreenTest, StaysExactWhileMovedAndResized)
     HTALVOBITMAP ellipse = Keep(OpenEllipse(90, 70));
     HTALVOBITMAP larger = Keep(OpenEllipse(130, 90));
     ASSERT_TRUE(Show({ellipse, true, 0, false, 128}));
-    EXPECT_EQ(1, OffScreenMoves());
+    EXPECT_EQ(1, OffScreenMoves(window_));
     window_.Show();
     ASSERT_TRUE(ScreenIsExact());
 
@@ -286,7 +277,7 @@ TEST_F(EmulatedScreenTest, StaysExactWhileMovedAndResized)
     EXPECT_TRUE(ScreenIsExact()) << "after shrinking the window";
     ASSERT_TRUE(Show({larger, true, 0, false, 128}));
     EXPECT_TRUE(ScreenIsExact()) << "after growing to a larger image";
-    EXPECT_EQ(0, OffScreenMoves()) << "only the first image moves the window away";
+    EXPECT_EQ(0, OffScreenMoves(window_)) << "only the first image moves the window away";
     EXPECT_TRUE(EveryPositionChangeDropsOldBits());
 }
 
@@ -330,7 +321,7 @@ TEST_F(EmulatedScreenTest, AChangeOfZOrderRefreshesOnceAndStaysExact)
         };
         EXPECT_TRUE(ScreenIsExact());
         EXPECT_EQ(step.refreshes, window_.Count(WM_TIMER, kTimer));
-        EXPECT_EQ(step.refreshes, OffScreenMoves()) << "a full recapture";
+        EXPECT_EQ(step.refreshes, OffScreenMoves(window_)) << "a full recapture";
         EXPECT_TRUE(EveryPositionChangeDropsOldBits());
     }
 }
@@ -369,7 +360,7 @@ TEST_F(EmulatedScreenTest, ClosedWhileItsRefreshIsPendingLeavesNoTimer)
     // Its own identifier without a pending reorder: one more refresh, harmless.
     window_.ClearMessages();
     SendMessageA(window_.hwnd(), WM_TIMER, kTimer, 0);
-    EXPECT_EQ(1, OffScreenMoves());
+    EXPECT_EQ(1, OffScreenMoves(window_));
     EXPECT_TRUE(ScreenIsExact());
 
     SetTimer(window_.hwnd(), kTimer, 0, nullptr);  // as a reordering sets it
@@ -379,7 +370,7 @@ TEST_F(EmulatedScreenTest, ClosedWhileItsRefreshIsPendingLeavesNoTimer)
     EXPECT_EQ(0, window_.Count(WM_TIMER, kTimer));
     // A late one reaches a window with no controller: nothing happens.
     SendMessageA(window_.hwnd(), WM_TIMER, kTimer, 0);
-    EXPECT_EQ(0, OffScreenMoves());
+    EXPECT_EQ(0, OffScreenMoves(window_));
 }
 
 }  // namespace

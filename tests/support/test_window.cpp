@@ -100,4 +100,17 @@ bool HasWindowRegion(HWND window)
     return kind != ERROR;
 }
 
+bool IsOffScreenMove(const ReceivedMessage& m)
+{
+    return m.message == WM_WINDOWPOSCHANGING && !(m.pos.flags & SWP_NOMOVE) && m.pos.x == -9999 &&
+           m.pos.y == -9999 && m.pos.cx == 0 && m.pos.cy == 0;
+}
+
+int OffScreenMoves(const TestWindow& window)
+{
+    int count = 0;
+    for (const ReceivedMessage& m : window.messages()) count += IsOffScreenMove(m);
+    return count;
+}
+
 }  // namespace orvane_test

@@ -79,4 +79,10 @@ RECT WindowRect(HWND window);
 // Whether the window has a region of its own (GetWindowRgn).
 bool HasWindowRegion(HWND window);
 
+// Whether the message moves the window to (-9999, -9999) at size 0: the
+// emulated renderer steps the window off the screen for a whole new copy
+// of what lies behind it. OffScreenMoves counts them since ClearMessages.
+bool IsOffScreenMove(const ReceivedMessage& m);
+int OffScreenMoves(const TestWindow& window);
+
 }  // namespace orvane_test
