@@ -49,13 +49,8 @@ void LayeredImage::Create(HDC reference, int newWidth, int newHeight)
 void LayeredImage::Create(HDC reference, int newBitsPerPixel, int newWidth, int newHeight)
 {
     Destroy();
-    if (!Allocate(reference, newBitsPerPixel, newWidth, newHeight)) {
-        // Never half made: whatever was obtained goes back.
-        ReleasePicture();
-        width = 0;
-        height = 0;
-        stride = 0;
-    }
+    // Never half made: whatever was obtained goes back.
+    if (!Allocate(reference, newBitsPerPixel, newWidth, newHeight)) Destroy();
 }
 
 bool LayeredImage::Allocate(HDC reference, int newBitsPerPixel, int newWidth, int newHeight)
@@ -107,6 +102,10 @@ bool LayeredImage::Allocate(HDC reference, int newBitsPerPixel, int newWidth, in
 void LayeredImage::Destroy()
 {
     ReleasePicture();
+    // A heap image has no bitmap whose release would clear its size.
+    width = 0;
+    height = 0;
+    stride = 0;
 }
 
 void LayeredImage::ReleasePicture()

@@ -86,4 +86,23 @@ TEST(LayeredRefusal, AHeapImageWithPerPixelAlphaIsNotShown)
     EXPECT_EQ(nullptr, renderer.image);
 }
 
+// A capture cleared with Destroy is sized from again: a heap image must not
+// keep the size of the pixels it let go of.
+TEST(LayeredRefusal, ADestroyedHeapImageKeepsNoSize)
+{
+    LayeredImage heap;
+    {
+        ImportHook<decltype(CreateDIBSection)> refuse(ThisProgram(), "gdi32.dll", "CreateDIBSection", &RefuseSection);
+        ASSERT_TRUE(refuse.applied());
+        heap.Create(nullptr, 32, 60, 40);
+    }
+    ASSERT_EQ(nullptr, heap.bitmap);
+    ASSERT_EQ(60, heap.width);
+    heap.Destroy();
+    EXPECT_EQ(nullptr, heap.bits);
+    EXPECT_EQ(0, heap.width);
+    EXPECT_EQ(0, heap.height);
+    EXPECT_EQ(0, heap.stride);
+}
+
 }  // namespace
