@@ -27,14 +27,14 @@ if [ "$which" != target ]; then
 fi
 
 if [ "$which" != host ]; then
-  for arch in win32 win64; do
+  for arch in $(bench_target_arches); do
     echo
     case "$arch" in win32) name=i686 ;; win64) name=x86_64 ;; esac
     echo "==== target ($name under Wine): orvane vs memory ceiling"
     bench_build_target "$arch" blend_timing
     # A console program: no X server needed, only a prefix of its own.
     xwine_prefix "$root/build/bench-$arch/wineprefix" "$arch"
-    wine "$root/build/bench-$arch/bench/blend_timing.exe" "$@"
+    xwine "$root/build/bench-$arch/bench/blend_timing.exe" "$@"
     wineserver -k
   done
 fi

@@ -12,13 +12,13 @@ bench_build_host premultiply_timing
 echo "==== host"
 "$root/build/bench-host/bench/premultiply_timing" "$rounds"
 
-for arch in win32 win64; do
+for arch in $(bench_target_arches); do
   echo
   case "$arch" in win32) name=i686 ;; win64) name=x86_64 ;; esac
   echo "==== target ($name under Wine)"
   bench_build_target "$arch" premultiply_timing
   # A console program: no X server needed, only a prefix of its own.
   xwine_prefix "$root/build/bench-$arch/wineprefix" "$arch"
-  wine "$root/build/bench-$arch/bench/premultiply_timing.exe" "$rounds"
+  xwine "$root/build/bench-$arch/bench/premultiply_timing.exe" "$rounds"
   wineserver -k
 done

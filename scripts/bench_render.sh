@@ -17,11 +17,14 @@ breakdown="${3:---breakdown}"
 source "$root/scripts/bench_build.sh"
 source "$root/scripts/xwine.sh"
 
-bench_build_target win32 render_drag_timing render_animation_timing
+# i686, as before, where this machine runs 32-bit programs, else x86_64.
+arch=win32
+xwine_i386_ok || { arch=win64; echo "-- x86_64: $XWINE_NO_I386_REASON"; }
+bench_build_target "$arch" render_drag_timing render_animation_timing
 
 unset DISPLAY
 # Windows, so an X server of its own; the prefix has the settings of the tests.
-xwine_start "$root/build/bench-win32/wineprefix"
-wine "$root/build/bench-win32/bench/render/render_drag_timing.exe" "$steps" "$rounds" "$breakdown"
-wine "$root/build/bench-win32/bench/render/render_animation_timing.exe" 20 "$rounds" "$breakdown"
+xwine_start "$root/build/bench-$arch/wineprefix" 24 "$arch"
+xwine "$root/build/bench-$arch/bench/render/render_drag_timing.exe" "$steps" "$rounds" "$breakdown"
+xwine "$root/build/bench-$arch/bench/render/render_animation_timing.exe" 20 "$rounds" "$breakdown"
 xwine_stop

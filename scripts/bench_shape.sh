@@ -15,14 +15,14 @@ echo "==== host"
 "$root/build/bench-host/bench/shape/shape_scan_timing" "$rounds"
 
 unset DISPLAY
-for arch in win32 win64; do
+for arch in $(bench_target_arches); do
   case "$arch" in win32) name=i686 ;; win64) name=x86_64 ;; esac
   bench_build_target "$arch" shape_scan_timing shape_region_timing
   echo
   echo "==== target ($name under Wine)"
   # The region calls need a running Wine with an X server (GDI lives there).
   xwine_start "$root/build/bench-$arch/wineprefix" 24 "$arch"
-  wine "$root/build/bench-$arch/bench/shape/shape_scan_timing.exe" "$rounds"
-  wine "$root/build/bench-$arch/bench/shape/shape_region_timing.exe" "$rounds"
+  xwine "$root/build/bench-$arch/bench/shape/shape_scan_timing.exe" "$rounds"
+  xwine "$root/build/bench-$arch/bench/shape/shape_region_timing.exe" "$rounds"
   xwine_stop
 done

@@ -3,54 +3,98 @@
 # then the whole library for i686 and for x86_64 Windows, each under Wine in
 # a prefix of its own (32-bit, 64-bit) on an X server of its own, in three
 # passes: plain, with a compositor (the layered-window screen tests), and on
-# a 16-bit screen. Exits non-zero when anything fails.
+# a 16-bit screen. On a machine that cannot run 32-bit programs the i686
+# build and its checks that need no Wine still run; its Wine passes are
+# skipped, and the summary says so. Exits non-zero when anything fails.
+# ORVANE_JOBS sets the number of parallel jobs (default: nproc);
+# ORVANE_ASSUME_NO_I386=1 behaves as if 32-bit programs could not run.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-jobs="$(nproc)"
+jobs="${ORVANE_JOBS:-$(nproc)}"
 build="${ORVANE_BUILD_DIR:-$root/build}"
+case "$jobs" in
+  ''|*[!0-9]*|0) echo "ORVANE_JOBS must be a positive number, not '$jobs'" >&2; exit 2 ;;
+esac
 
-"$root/scripts/deps.sh" || exit 1
+step() { echo; echo "==== $*"; }
+stop() { echo "test.sh: $*" >&2; echo; echo "SOME TESTS FAILED"; exit 1; }
+
+step "packages"
+"$root/scripts/deps.sh" || stop "installing the packages failed"
 source "$root/scripts/xwine.sh"
 unset DISPLAY
 
 status=0
-step() { echo; echo "==== $*"; }
+declare -A summary
+# record <name> <ctest status...>: the suite passed only if all of them did.
+record() {
+  local name=$1 result=passed
+  shift
+  for s in "$@"; do [ "$s" -eq 0 ] || result=FAILED; done
+  summary[$name]=$result
+  [ $result = passed ] || status=1
+}
+
+if xwine_i386_ok; then
+  echo "32-bit Windows programs run here: both suites run under Wine"
+  wine_arches="win32 win64"
+else
+  no_i386="this machine cannot run 32-bit programs: $XWINE_NO_I386_REASON; the win32 suite under Wine needs a kernel that runs 32-bit programs"
+  echo "$no_i386"
+  echo "the win32 build and its checks without Wine still run"
+  wine_arches="win64"
+fi
 
 # Target builds: win32 is i686, win64 is x86_64.
 declare -A triple=([win32]=i686-w64-mingw32 [win64]=x86_64-w64-mingw32)
 
-step "host build (sanitizers)"
+step "host build (sanitizers), $jobs jobs"
 cmake -S "$root" -B "$build/host" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&
-  cmake --build "$build/host" -j "$jobs" || exit 1
+  cmake --build "$build/host" -j "$jobs" || stop "the host build failed"
 
 for arch in win32 win64; do
-  step "target build $arch (${triple[$arch]})"
+  step "target build $arch (${triple[$arch]}), $jobs jobs"
   cmake -S "$root" -B "$build/$arch" -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_TOOLCHAIN_FILE="$root/cmake/${triple[$arch]}.cmake" >/dev/null &&
-    cmake --build "$build/$arch" -j "$jobs" || exit 1
+    cmake --build "$build/$arch" -j "$jobs" || stop "the $arch build failed"
 done
 
 step "host tests"
-ctest --test-dir "$build/host" -j "$jobs" --output-on-failure || status=1
+ctest --test-dir "$build/host" -j "$jobs" --output-on-failure
+record host $?
 
-for arch in win32 win64; do
+if [[ " $wine_arches " != *" win32 "* ]]; then
+  step "win32 checks that need no Wine"
+  ORVANE_NO_WINE=1 ctest --test-dir "$build/win32" -L nowine --output-on-failure --timeout 300
+  record "win32 without Wine" $?
+  summary["win32 under Wine"]="SKIPPED ($no_i386)"
+fi
+
+for arch in $wine_arches; do
   dir="$build/$arch"
   step "$arch tests under Wine"
-  xwine_start "$dir/wineprefix" 24 "$arch" || exit 1
+  xwine_start "$dir/wineprefix" 24 "$arch" || stop "the $arch Wine setup failed"
   # One X server: window tests run one at a time.
-  ctest --test-dir "$dir" -LE "compositor|depth16" --output-on-failure --timeout 300 || status=1
+  ctest --test-dir "$dir" -LE "compositor|depth16" --output-on-failure --timeout 300
+  plain=$?
 
   step "$arch tests under Wine with a compositor"
   xwine_start_compositor
-  ctest --test-dir "$dir" -L compositor --output-on-failure --timeout 300 --no-tests=ignore || status=1
+  ctest --test-dir "$dir" -L compositor --output-on-failure --timeout 300 --no-tests=ignore
+  composed=$?
   xwine_stop
 
   step "$arch tests under Wine on a 16-bit X screen"
-  xwine_start "$dir/wineprefix" 16 "$arch" || exit 1
-  ctest --test-dir "$dir" -L depth16 --output-on-failure --timeout 300 --no-tests=ignore || status=1
+  xwine_start "$dir/wineprefix" 16 "$arch" || stop "the $arch Wine setup (16-bit screen) failed"
+  ctest --test-dir "$dir" -L depth16 --output-on-failure --timeout 300 --no-tests=ignore
+  record "$arch under Wine" $plain $composed $?
   xwine_stop
 done
 
+step "summary"
+for name in host "win32 without Wine" "win32 under Wine" "win64 under Wine"; do
+  [ -n "${summary[$name]:-}" ] && echo "$name: ${summary[$name]}"
+done
 echo
 if [ $status -eq 0 ]; then echo "ALL TESTS PASSED"; else echo "SOME TESTS FAILED"; fi
 exit $status

@@ -8,7 +8,9 @@
 # CMake and with the compiler alone), and with clang and lld against
 # orvane.lib alone, and runs each under Wine;
 # last, a build for the other architecture must be refused by the package.
-# Needs the X server of the test script.
+# Needs the X server of the test script. With ORVANE_NO_WINE=1 (a machine that
+# cannot run these programs) everything is built and checked as above, and
+# only the runs under Wine are left out, each with a line that says so.
 # Usage: run_consumer.sh <build dir> <toolchain file> <other toolchain file>
 #                        <objdump> <emulator> <version probe> <version> <win32|win64>
 set -euo pipefail
@@ -26,6 +28,17 @@ mkdir -p "$work"
 fail() { echo "run_consumer: $*" >&2; exit 1; }
 step() { echo "-- $*"; }
 winpath() { echo "Z:${1//\//\\}"; }
+# under_wine <what> <program> [args...]: runs it under the emulator, or says
+# that it was left out.
+under_wine() {
+  local what=$1
+  shift
+  if [ "${ORVANE_NO_WINE:-0}" = 1 ]; then
+    echo "   not run (no Wine here): $what"
+  else
+    "$emulator" "$@" || fail "$what exited with $?"
+  fi
+}
 
 step "install into $work/prefix"
 cmake --install "$build" --prefix "$work/prefix" >"$work/install.log"
@@ -78,8 +91,8 @@ fi
 echo "   $(echo "$imports" | wc -l) short imports, as in orvane.def"
 
 check_versions() {
-  "$emulator" "$probe" "$(winpath "$1/bin/orvane.dll")" "$version" orvane.dll dll
-  "$emulator" "$probe" "$(winpath "$1/bin/keldra.exe")" "$version" keldra.exe app
+  under_wine "version probe of orvane.dll" "$probe" "$(winpath "$1/bin/orvane.dll")" "$version" orvane.dll dll
+  under_wine "version probe of keldra.exe" "$probe" "$(winpath "$1/bin/keldra.exe")" "$version" keldra.exe app
 }
 step "version resources"
 check_versions "$prefix"
@@ -112,7 +125,7 @@ cmake -S "$here/app" -B "$work/config" -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_TOOLCHAIN_FILE="$work/toolchain-prefix.cmake" -DCMAKE_PREFIX_PATH="$prefix" \
       >"$work/config.log" || { cat "$work/config.log"; fail "configure (CMake package) failed"; }
 cmake --build "$work/config" >>"$work/config.log" || { cat "$work/config.log"; fail "build (CMake package) failed"; }
-"$emulator" "$work/config/consumer.exe" || fail "consumer (CMake package) exited with $?"
+under_wine "consumer (CMake package)" "$work/config/consumer.exe"
 
 step "consumer with pkg-config, from the unpacked ZIP"
 consumer_toolchain "$work/toolchain-zip.cmake" "$unzipped"
@@ -121,7 +134,7 @@ PKG_CONFIG_LIBDIR="$unzipped/lib/pkgconfig" PKG_CONFIG_PATH="" \
         -DCMAKE_TOOLCHAIN_FILE="$work/toolchain-zip.cmake" \
         >"$work/pkgconfig.log" || { cat "$work/pkgconfig.log"; fail "configure (pkg-config) failed"; }
 cmake --build "$work/pkgconfig" >>"$work/pkgconfig.log" || { cat "$work/pkgconfig.log"; fail "build (pkg-config) failed"; }
-"$emulator" "$work/pkgconfig/consumer.exe" || fail "consumer (pkg-config) exited with $?"
+under_wine "consumer (pkg-config)" "$work/pkgconfig/consumer.exe"
 
 # What pkg-config gives must be all a plain compiler driver needs, which
 # (unlike CMake) adds no GDI library of its own.
@@ -130,11 +143,13 @@ mkdir -p "$work/plain"
 flags=$(PKG_CONFIG_LIBDIR="$unzipped/lib/pkgconfig" PKG_CONFIG_PATH="" pkg-config --cflags --libs orvane) ||
   fail "pkg-config knows no orvane"
 echo "   $triple-gcc-posix consumer.c $flags"
-# shellcheck disable=SC2086  # the flags are words
-"$triple-gcc-posix" -o "$work/plain/consumer.exe" "$here/app/consumer.c" $flags >"$work/plain.log" 2>&1 ||
+# pkg-config escapes the spaces of a path with backslashes; xargs reads them
+# as a shell would, without running anything the flags hold.
+printf '%s\n' "$flags" |
+  xargs "$triple-gcc-posix" -o "$work/plain/consumer.exe" "$here/app/consumer.c" >"$work/plain.log" 2>&1 ||
   { cat "$work/plain.log"; fail "plain link with pkg-config failed"; }
 cp "$unzipped/bin/orvane.dll" "$work/plain/"
-"$emulator" "$work/plain/consumer.exe" || fail "consumer (compiler alone) exited with $?"
+under_wine "consumer (compiler alone)" "$work/plain/consumer.exe"
 
 # The Microsoft linker's import library, read by lld: only orvane.lib is
 # named (no -L to lib/, so liborvane.dll.a cannot stand in for it).
@@ -148,7 +163,7 @@ lld_imports=$("$objdump" -p "$work/lld/consumer.exe" | sed -n 's/^[[:space:]]*DL
 echo "   lld/consumer.exe imports: $lld_imports"
 case "$lld_imports" in *orvane.dll*) ;; *) fail "lld/consumer.exe does not import orvane.dll" ;; esac
 cp "$prefix/bin/orvane.dll" "$work/lld/"
-"$emulator" "$work/lld/consumer.exe" || fail "consumer (lld, orvane.lib) exited with $?"
+under_wine "consumer (lld, orvane.lib)" "$work/lld/consumer.exe"
 
 # A program of the other architecture cannot load this DLL: the package
 # says so instead of handing out a library that would not link or load.
