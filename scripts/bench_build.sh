@@ -10,7 +10,7 @@ bench_jobs="${ORVANE_JOBS:-$(nproc)}"
 
 bench_target_arches() {
   if xwine_i386_ok; then echo "win32 win64"; else
-    echo "-- i686 skipped: $XWINE_NO_I386_REASON" >&2
+    echo "-- i686 skipped: 32-bit programs cannot run here ($XWINE_NO_I386_REASON)" >&2
     echo win64
   fi
 }

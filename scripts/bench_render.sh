@@ -19,7 +19,7 @@ source "$root/scripts/xwine.sh"
 
 # i686, as before, where this machine runs 32-bit programs, else x86_64.
 arch=win32
-xwine_i386_ok || { arch=win64; echo "-- x86_64: $XWINE_NO_I386_REASON"; }
+xwine_i386_ok || { arch=win64; echo "-- x86_64: 32-bit programs cannot run here ($XWINE_NO_I386_REASON)"; }
 bench_build_target "$arch" render_drag_timing render_animation_timing
 
 unset DISPLAY

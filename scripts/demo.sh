@@ -36,10 +36,10 @@ source "$root/scripts/xwine.sh"
 if [ -z "$arch" ]; then
   if xwine_i386_ok; then arch=win32; else
     arch=win64
-    echo "-- running the 64-bit keldra: $XWINE_NO_I386_REASON"
+    echo "-- running the 64-bit keldra: 32-bit programs cannot run here ($XWINE_NO_I386_REASON)"
   fi
 elif [ "$arch" = win32 ] && ! xwine_i386_ok; then
-  fail "the 32-bit keldra cannot run here: $XWINE_NO_I386_REASON (try --arch win64)"
+  fail "the 32-bit keldra cannot run here: $XWINE_NO_I386_REASON; it needs a kernel that runs 32-bit programs (try --arch win64)"
 fi
 case "$arch" in win32) triple=i686-w64-mingw32 ;; win64) triple=x86_64-w64-mingw32 ;; esac
 

@@ -39,9 +39,9 @@ if xwine_i386_ok; then
   echo "32-bit Windows programs run here: both suites run under Wine"
   wine_arches="win32 win64"
 else
-  no_i386="this machine cannot run 32-bit programs: $XWINE_NO_I386_REASON; the win32 suite under Wine needs a kernel that runs 32-bit programs"
-  echo "$no_i386"
-  echo "the win32 build and its checks without Wine still run"
+  no_i386="32-bit programs cannot run here: $XWINE_NO_I386_REASON; the suite needs a kernel that runs them"
+  echo "win32 under Wine is skipped: $no_i386"
+  echo "the win32 build and its checks that need no Wine still run"
   wine_arches="win64"
 fi
 

@@ -1,7 +1,8 @@
 # Sourced by the test, demo and benchmark scripts: an X server of our own and
 # a Wine prefix inside the build folder, 32-bit or 64-bit.
 #   xwine_i386_ok              true when this machine runs 32-bit programs
-#                              (decided once; ORVANE_ASSUME_NO_I386=1 says no);
+#                              (decided once, by starting the 32-bit loader;
+#                              ORVANE_ASSUME_NO_I386=1 says no);
 #                              XWINE_NO_I386_REASON says why not
 #   xwine_prefix <prefix-dir> [win32|win64]
 #                              exports WINEPREFIX, WINEARCH, WINEDEBUG and
@@ -56,7 +57,7 @@ xwine_i386_ok() {
     local out
     if [ "${ORVANE_ASSUME_NO_I386:-0}" = 1 ]; then
       XWINE_I386=no
-      XWINE_NO_I386_REASON="ORVANE_ASSUME_NO_I386=1 says this machine cannot run 32-bit programs"
+      XWINE_NO_I386_REASON="ORVANE_ASSUME_NO_I386=1 is set"
     elif [ ! -x /usr/lib/wine/wine ]; then
       XWINE_I386=no
       XWINE_NO_I386_REASON="the 32-bit Wine loader (/usr/lib/wine/wine, package wine32:i386) is not installed"
@@ -64,7 +65,8 @@ xwine_i386_ok() {
       XWINE_I386=yes
     else
       XWINE_I386=no
-      XWINE_NO_I386_REASON="the 32-bit Wine loader does not start ($(echo "$out" | tail -n 1)); running 32-bit programs needs a kernel with 32-bit support"
+      out=$(echo "$out" | tail -n 1)
+      XWINE_NO_I386_REASON="the 32-bit Wine loader /usr/lib/wine/wine does not start (${out##*: })"
     fi
   fi
   [ "$XWINE_I386" = yes ]
