@@ -1,8 +1,9 @@
 // The AVX2 operations the SIMD loops are written over (simd_blend_rows.h,
 // simd_premultiply_rows.h): 256-bit vectors, eight pixels each. Included by
 // the AVX2 source files only, after they have defined ORVANE_SIMD (the
-// target attribute and always_inline); each adds AlphaInBothHalves in the
-// form its own loop uses.
+// target attribute and always_inline). Each loop adds AlphaInBothHalves in
+// the form it uses: the blends' is Avx2BlendVectors here (the benchmarks run
+// the blend loops too); premultiply keeps its own.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +39,18 @@ struct Avx2Vectors {
     static ORVANE_SIMD Vector ShiftRight16(Vector v) { return _mm256_srli_epi16(v, kBits); }
     template <int kBits>
     static ORVANE_SIMD Vector ShiftLeft16(Vector v) { return _mm256_slli_epi16(v, kBits); }
+};
+
+struct Avx2BlendVectors : Avx2Vectors {
+    // One byte shuffle: byte 3 into the low byte of both halves, zero above
+    // it (index 0x80 writes 0).
+    static ORVANE_SIMD Vector AlphaInBothHalves(Vector s)
+    {
+        const Vector alphaBytes =
+            _mm256_setr_epi8(3, -128, 3, -128, 7, -128, 7, -128, 11, -128, 11, -128, 15, -128, 15, -128, 3,
+                             -128, 3, -128, 7, -128, 7, -128, 11, -128, 11, -128, 15, -128, 15, -128);
+        return _mm256_shuffle_epi8(s, alphaBytes);
+    }
 };
 
 }  // namespace

@@ -21,19 +21,7 @@
 
 namespace orvane {
 namespace {
-
-struct Avx2 : Avx2Vectors {
-    // One byte shuffle: byte 3 into the low byte of both halves, zero above
-    // it (index 0x80 writes 0).
-    static ORVANE_SIMD Vector AlphaInBothHalves(Vector s)
-    {
-        const Vector alphaBytes =
-            _mm256_setr_epi8(3, -128, 3, -128, 7, -128, 7, -128, 11, -128, 11, -128, 15, -128, 15, -128, 3,
-                             -128, 3, -128, 7, -128, 7, -128, 11, -128, 11, -128, 15, -128, 15, -128);
-        return _mm256_shuffle_epi8(s, alphaBytes);
-    }
-};
-
+using Avx2 = Avx2BlendVectors;
 }  // namespace
 }  // namespace orvane
 

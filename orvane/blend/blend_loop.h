@@ -25,14 +25,25 @@ struct BlendArea {
 // One loop: walks every row and pixel of the area with one operation.
 using BlendLoop = void (*)(const BlendArea& area, uint8_t alpha);
 
-// From this many pixels on, the SIMD loops treat an area as coming from
-// memory: the three frames of such a blend (12 MB and more) outgrow a typical
-// cache. They write it with streaming stores, which save reading each
-// destination line before overwriting it (a quarter of the memory traffic),
-// and prefetch source and background, since the loads of a blend, spread
-// over its arithmetic, keep too few lines in flight to cover the memory's
-// latency. Smaller areas, likely still in the cache and read again soon, are
-// written as usual.
+// The SIMD loops take one of three forms by the size of the area:
+// - small (below kCachedAreaPixels): its three frames fit the core's own
+//   caches; one vector a step, ordinary stores, nothing asked for early.
+// - cached (up to kLargeAreaPixels): a window's frames during a drag or an
+//   animation (1024x768 is 9 MB for the three), which the core finds in the
+//   shared last-level cache, or partly in memory when other work shares that
+//   cache. Ordinary stores (the destination is read again soon: it goes to
+//   the screen next), two 64-byte lines a step, each line of source and
+//   background asked for kCachedPrefetchBytes ahead: the loads of a blend,
+//   spread over its arithmetic, keep too few lines in flight to hide the
+//   latency of that cache. On 1024x768 frames from a shared, busy cache
+//   this reached 0.81-0.85 of the fastest copy where one vector a step gave
+//   0.72-0.76; on frames that fit the second-level cache it costs about 5%.
+// - large (kLargeAreaPixels and more): the three frames (12 MB and more)
+//   outgrow a typical cache and come from memory. Streaming stores, which
+//   save reading each destination line before overwriting it (a quarter of
+//   the memory traffic), and source and background prefetched
+//   kPrefetchBytes ahead.
+constexpr int64_t kCachedAreaPixels = int64_t{1} << 16;
 constexpr int64_t kLargeAreaPixels = int64_t{1} << 20;
 
 // How far ahead of the pixels in work the large-area loops prefetch: a page,
@@ -40,13 +51,24 @@ constexpr int64_t kLargeAreaPixels = int64_t{1} << 20;
 // reach. On 1080p frames from memory 4 KB was clearly best of 0.5 to 8 KB.
 constexpr uintptr_t kPrefetchBytes = 4096;
 
-// Whether the SIMD loops stream and prefetch this area. Streaming stores need
+// How far ahead the cached-area loop prefetches: on 1024x768 frames 256 to
+// 512 bytes did best, 1 KB and 4 KB lost most of the gain.
+constexpr uintptr_t kCachedPrefetchBytes = 512;
+
+enum class AreaSize { Small, Cached, Large };
+
+// Which form the SIMD loops take for this area. Streaming stores need
 // aligned vectors; a destination whose pixels are not 4-byte aligned can
-// never reach that alignment and is written as usual.
-inline bool IsLargeArea(const BlendArea& area)
+// never reach that alignment and is written as a cached area.
+inline AreaSize AreaSizeOf(const BlendArea& area)
 {
-    return int64_t{area.rows} * area.columns >= kLargeAreaPixels &&
-           reinterpret_cast<uintptr_t>(area.destination) % 4 == 0 && area.destinationStride % 4 == 0;
+    const int64_t pixels = int64_t{area.rows} * area.columns;
+    if (pixels < kCachedAreaPixels) return AreaSize::Small;
+    if (pixels >= kLargeAreaPixels && reinterpret_cast<uintptr_t>(area.destination) % 4 == 0 &&
+        area.destinationStride % 4 == 0) {
+        return AreaSize::Large;
+    }
+    return AreaSize::Cached;
 }
 
 // Pixel memory is addressed in bytes; these read and write one pixel without

@@ -21,17 +21,7 @@
 
 namespace orvane {
 namespace {
-
-struct Sse2 : Sse2Vectors {
-    // SSE2 has no byte shuffle: move the high bytes down in each 16-bit
-    // half, then copy the high half (0, byte 3) of each pixel into both.
-    static ORVANE_SIMD Vector AlphaInBothHalves(Vector s)
-    {
-        const Vector highs = _mm_srli_epi16(s, 8);
-        return _mm_shufflehi_epi16(_mm_shufflelo_epi16(highs, _MM_SHUFFLE(3, 3, 1, 1)), _MM_SHUFFLE(3, 3, 1, 1));
-    }
-};
-
+using Sse2 = Sse2BlendVectors;
 }  // namespace
 }  // namespace orvane
 

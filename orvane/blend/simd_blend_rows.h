@@ -134,89 +134,98 @@ struct OpaqueFaded {
     static uint32_t Plain(uint32_t s, uint32_t b, uint8_t alpha) { return BlendOpaqueFaded(s, b, alpha); }
 };
 
-// The line kPrefetchBytes after `at`, asked for early. Integer arithmetic:
+// The line kAhead bytes after `at`, asked for early. Integer arithmetic:
 // the address may lie past the view, where a prefetch does no harm.
+template <uintptr_t kAhead>
 ORVANE_SIMD void Prefetch(const uint8_t* at)
 {
-    _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(at) + kPrefetchBytes),
-                 _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(at) + kAhead), _MM_HINT_T0);
 }
 
 // The vector of pixels from `column` on.
-template <typename V, bool kLarge, typename Operation>
+template <typename V, bool kStream, typename Operation>
 ORVANE_SIMD void BlendVector(const Operation& operation, uint8_t* destinationRow, const uint8_t* sourceRow,
                              const uint8_t* backgroundRow, int32_t column)
 {
     const auto s = V::Load(sourceRow + 4 * column);
     const auto b = V::Load(backgroundRow + 4 * column);
-    if constexpr (kLarge) {
+    if constexpr (kStream) {
         V::Stream(destinationRow + 4 * column, operation(s, b));
     } else {
         V::Store(destinationRow + 4 * column, operation(s, b));
     }
 }
 
-// The 16 pixels (one 64-byte line) from `column` on, as kVector vectors.
-template <typename V, bool kLarge, typename Operation, size_t... kVector>
-ORVANE_SIMD void BlendLine(const Operation& operation, uint8_t* destinationRow, const uint8_t* sourceRow,
-                           const uint8_t* backgroundRow, int32_t column, std::index_sequence<kVector...>)
+// The pixels of kLines 64-byte lines from `column` on, as kVector vectors,
+// each line of source and background asked for kAhead bytes ahead first.
+template <typename V, bool kStream, uintptr_t kAhead, int32_t kLines, typename Operation, size_t... kVector>
+ORVANE_SIMD void BlendLines(const Operation& operation, uint8_t* destinationRow, const uint8_t* sourceRow,
+                            const uint8_t* backgroundRow, int32_t column, std::index_sequence<kVector...>)
 {
-    (BlendVector<V, kLarge>(operation, destinationRow, sourceRow, backgroundRow,
-                            column + static_cast<int32_t>(kVector) * V::kPixels),
+    for (int32_t line = 0; line < kLines; ++line) {
+        Prefetch<kAhead>(sourceRow + 4 * column + 64 * line);
+        Prefetch<kAhead>(backgroundRow + 4 * column + 64 * line);
+    }
+    (BlendVector<V, kStream>(operation, destinationRow, sourceRow, backgroundRow,
+                             column + static_cast<int32_t>(kVector) * V::kPixels),
      ...);
 }
 
 constexpr int32_t kLinePixels = 16;
 
-// kLarge: an area that comes from memory, not from the cache (see
-// IsLargeArea). Its vectors go out with streaming stores, which need the
-// destination aligned to V::kAlignment, so each row starts with plain pixels
-// up to that boundary; and each 64-byte line of source and background is
-// prefetched kPrefetchBytes ahead. Then whole vectors, then plain pixels.
-template <typename V, typename Operation, bool kLarge>
+// The form of AreaSizeOf (blend_loop.h). Cached and large areas start each
+// row with plain pixels up to the destination's next V::kAlignment boundary
+// (streaming stores need it; ordinary ones then never split a line), then
+// take whole steps of lines: large areas one line a step with streaming
+// stores, prefetched kPrefetchBytes ahead, cached areas two lines a step
+// with ordinary stores, prefetched kCachedPrefetchBytes ahead. Then whole
+// vectors, then plain pixels.
+template <typename V, typename Operation, AreaSize kSize>
 ORVANE_SIMD_ENTRY void SimdRows(const BlendArea& area, uint8_t alpha)
 {
     static_assert(kLinePixels % V::kPixels == 0, "whole vectors per line");
+    constexpr bool kStream = kSize == AreaSize::Large;
+    constexpr int32_t kLines = kSize == AreaSize::Large ? 1 : 2;
+    constexpr uintptr_t kAhead = kSize == AreaSize::Large ? kPrefetchBytes : kCachedPrefetchBytes;
+    constexpr int32_t kStepPixels = kLines * kLinePixels;
     const Operation operation(alpha);
     uint8_t* destinationRow = area.destination;
     const uint8_t* sourceRow = area.source;
     const uint8_t* backgroundRow = area.background;
     for (int32_t row = 0; row < area.rows; ++row) {
         int32_t column = 0;
-        if constexpr (kLarge) {
+        if constexpr (kSize != AreaSize::Small) {
             // pixels to the next boundary: (kAlignment - address % kAlignment) % kAlignment / 4
             const uintptr_t toBoundary = (0u - reinterpret_cast<uintptr_t>(destinationRow)) % V::kAlignment / 4;
             column = toBoundary < static_cast<uintptr_t>(area.columns) ? static_cast<int32_t>(toBoundary)
                                                                        : area.columns;
             PlainPixels<Operation>(destinationRow, sourceRow, backgroundRow, 0, column, alpha);
-            const int32_t lineEnd = column + ((area.columns - column) & ~(kLinePixels - 1));
-            for (; column < lineEnd; column += kLinePixels) {
-                Prefetch(sourceRow + 4 * column);
-                Prefetch(backgroundRow + 4 * column);
-                BlendLine<V, kLarge>(operation, destinationRow, sourceRow, backgroundRow, column,
-                                     std::make_index_sequence<kLinePixels / V::kPixels>());
+            const int32_t stepEnd = column + (area.columns - column) / kStepPixels * kStepPixels;
+            for (; column < stepEnd; column += kStepPixels) {
+                BlendLines<V, kStream, kAhead, kLines>(operation, destinationRow, sourceRow, backgroundRow, column,
+                                                       std::make_index_sequence<kStepPixels / V::kPixels>());
             }
         }
         const int32_t vectorEnd = column + ((area.columns - column) & ~(V::kPixels - 1));
         for (; column < vectorEnd; column += V::kPixels) {
-            BlendVector<V, kLarge>(operation, destinationRow, sourceRow, backgroundRow, column);
+            BlendVector<V, kStream>(operation, destinationRow, sourceRow, backgroundRow, column);
         }
         PlainPixels<Operation>(destinationRow, sourceRow, backgroundRow, column, area.columns, alpha);
         destinationRow += area.destinationStride;
         sourceRow += area.sourceStride;
         backgroundRow += area.backgroundStride;
     }
-    if constexpr (kLarge) _mm_sfence();
+    if constexpr (kStream) _mm_sfence();
 }
 
-// Called without the instruction set: only picks the variant.
+// Called without the instruction set: only picks the form.
 template <typename V, template <typename> class Operation>
 void SimdLoop(const BlendArea& area, uint8_t alpha)
 {
-    if (IsLargeArea(area)) {
-        SimdRows<V, Operation<V>, true>(area, alpha);
-    } else {
-        SimdRows<V, Operation<V>, false>(area, alpha);
+    switch (AreaSizeOf(area)) {
+    case AreaSize::Small: SimdRows<V, Operation<V>, AreaSize::Small>(area, alpha); break;
+    case AreaSize::Cached: SimdRows<V, Operation<V>, AreaSize::Cached>(area, alpha); break;
+    case AreaSize::Large: SimdRows<V, Operation<V>, AreaSize::Large>(area, alpha); break;
     }
 }
 

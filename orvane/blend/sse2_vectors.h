@@ -1,8 +1,9 @@
 // The SSE2 operations the SIMD loops are written over (simd_blend_rows.h,
 // simd_premultiply_rows.h): 128-bit vectors, four pixels each. Included by
 // the SSE2 source files only, after they have defined ORVANE_SIMD (the
-// target attribute and always_inline); each adds AlphaInBothHalves in the
-// form its own loop uses.
+// target attribute and always_inline). Each loop adds AlphaInBothHalves in
+// the form it uses: the blends' is Sse2BlendVectors here (the benchmarks run
+// the blend loops too); premultiply keeps its own.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +39,16 @@ struct Sse2Vectors {
     static ORVANE_SIMD Vector ShiftRight16(Vector v) { return _mm_srli_epi16(v, kBits); }
     template <int kBits>
     static ORVANE_SIMD Vector ShiftLeft16(Vector v) { return _mm_slli_epi16(v, kBits); }
+};
+
+struct Sse2BlendVectors : Sse2Vectors {
+    // SSE2 has no byte shuffle: move the high bytes down in each 16-bit
+    // half, then copy the high half (0, byte 3) of each pixel into both.
+    static ORVANE_SIMD Vector AlphaInBothHalves(Vector s)
+    {
+        const Vector highs = _mm_srli_epi16(s, 8);
+        return _mm_shufflehi_epi16(_mm_shufflelo_epi16(highs, _MM_SHUFFLE(3, 3, 1, 1)), _MM_SHUFFLE(3, 3, 1, 1));
+    }
 };
 
 }  // namespace

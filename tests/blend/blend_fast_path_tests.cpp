@@ -1,8 +1,8 @@
 // The SIMD loops against the plain loop, the reference, on fully random words
 // (so most premultiplied pixels are malformed and carry between lanes), for
 // every alpha of each path, both 32-bit formats of destination and
-// background, rows of every tail length, and areas large enough for the
-// streaming stores at every destination alignment.
+// background, rows of every tail length, and areas of each loop form (small,
+// cached, large with streaming stores) at every destination alignment.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -126,6 +126,7 @@ TEST(BlendFastPath, SimdLoopsEqualThePlainLoopOnRandomWords)
     Words words{0x5EED0F0A57BA7Eu};
     for (const FastCase& fc : kFastCases) {
         uint64_t pairs = 0;
+        uint64_t cached = 0;
         uint64_t streamed = 0;
         // 255 small batches: on the faded paths one per alpha 0..254; both
         // 32-bit formats of destination and background; row tails of 0 to 7
@@ -145,30 +146,35 @@ TEST(BlendFastPath, SimdLoopsEqualThePlainLoopOnRandomWords)
             ASSERT_EQ(failure, "");
             pairs += static_cast<uint64_t>(batch.height) * batch.columns;
         }
-        // Areas that take the streaming stores, the destination starting at
-        // each 4-byte step of a 32-byte vector and rows shifting from one
-        // alignment to the next.
+        // Areas of the cached form (two lines a step) and of the large one
+        // (streaming stores), the destination starting at each 4-byte step
+        // of a 32-byte vector and rows shifting from one alignment to the
+        // next, row tails of every length below a step.
         const uint8_t fadedAlphas[] = {0, 1, 127, 128, 200, 254, 99, 33};
-        for (int n = 0; n < 8; ++n) {
-            Batch batch;
-            batch.width = 1103;
-            batch.height = 960;
-            batch.columns = 1101 - n;
-            batch.padding = 4 * n + 4;
-            batch.shift = 4 * n;
-            batch.sourceOrigin = {-(n % 2), 0};
-            batch.destinationFormat = n % 2 ? Argb32Premultiplied : Rgb32;
-            batch.backgroundFormat = n / 2 % 2 ? Argb32Premultiplied : Rgb32;
-            batch.alpha = fc.faded ? fadedAlphas[n] : static_cast<uint8_t>(255);
-            ASSERT_GE(int64_t{batch.height} * batch.columns, kLargeAreaPixels);
-            const std::string failure = CompareEngines(fc, batch, fast, words);
-            ASSERT_EQ(failure, "");
-            streamed += static_cast<uint64_t>(batch.height) * batch.columns;
+        for (const AreaSize size : {AreaSize::Cached, AreaSize::Large}) {
+            for (int n = 0; n < 8; ++n) {
+                Batch batch;
+                batch.width = size == AreaSize::Large ? 1103 : 403;
+                batch.height = size == AreaSize::Large ? 980 : 180;
+                batch.columns = batch.width - 2 - 4 * n - n % 3;
+                batch.padding = 4 * n + 4;
+                batch.shift = 4 * n;
+                batch.sourceOrigin = {-(n % 2), 0};
+                batch.destinationFormat = n % 2 ? Argb32Premultiplied : Rgb32;
+                batch.backgroundFormat = n / 2 % 2 ? Argb32Premultiplied : Rgb32;
+                batch.alpha = fc.faded ? fadedAlphas[n] : static_cast<uint8_t>(255);
+                const int64_t pixels = int64_t{batch.height} * batch.columns;
+                ASSERT_EQ(size == AreaSize::Large, pixels >= kLargeAreaPixels);
+                ASSERT_GE(pixels, kCachedAreaPixels);
+                const std::string failure = CompareEngines(fc, batch, fast, words);
+                ASSERT_EQ(failure, "");
+                (size == AreaSize::Large ? streamed : cached) += static_cast<uint64_t>(pixels);
+            }
         }
-        std::printf("%s: %llu pixel pairs (%llu of them streamed) on %zu SIMD engines\n", fc.name,
-                    static_cast<unsigned long long>(pairs + streamed),
-                    static_cast<unsigned long long>(streamed), fast.size());
-        EXPECT_GE(pairs + streamed, 10000000u);
+        std::printf("%s: %llu pixel pairs (%llu of them in the cached form, %llu streamed) on %zu SIMD engines\n",
+                    fc.name, static_cast<unsigned long long>(pairs + cached + streamed),
+                    static_cast<unsigned long long>(cached), static_cast<unsigned long long>(streamed), fast.size());
+        EXPECT_GE(pairs + cached + streamed, 10000000u);
     }
 }
 
