@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Region benchmarks: the run scan alone (every engine, the scan before the
-# SIMD engines, memchr passes over the same bytes) on the host and on both
-# targets under Wine, and the whole CreateColorKeyRegion (scan plus
-# ExtCreateRegion) under Wine.
+# SIMD engines, the read passes of its ceiling over the same bytes) on the
+# host and on both targets under Wine, and the whole CreateColorKeyRegion
+# (scan plus ExtCreateRegion) under Wine.
 # Usage: scripts/bench_shape.sh [rounds]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"

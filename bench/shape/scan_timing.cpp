@@ -1,17 +1,17 @@
 // Timing of the region run scan alone on 1920x1080 32-bit images, each
-// engine beside a memchr pass over the same bytes (the ceiling of a pass
-// that only reads) and beside the scan as it was before the SIMD engines
+// engine beside the fastest pass that only reads the same bytes (the
+// ceiling) and beside the scan as it was before the SIMD engines
 // (scan_before.h: one pixel a step, an array that doubles), in one run,
 // and beside writing a block of the result's size into a fresh array.
 // Shapes: nothing and all visible (a pass through gaps or runs alone),
 // ordinary ones (one run per row, two runs per row, a disc) and
 // dense ones (alternating pixels, one run per visible pixel; random pixels,
 // half visible, where no branch can guess the next one).
-// The ceiling is the fastest of several passes that look for a byte the
-// image does not hold, so read all of it: the C library's memchr (vectorised
-// on the host, Wine's own in the i686 runtime) and SSE2 and AVX2 loops of
-// our own, each with and without prefetching a page ahead; the winner is
-// printed. Every contender finds its image as right
+// The ceiling is the fastest of several passes that read all of the image:
+// searches for a byte it does not hold (the C library's memchr, vectorised
+// on the host, Wine's own in the i686 runtime, and SSE2 and AVX2 loops of
+// our own) and a pure OR-accumulate read with eight AVX2 accumulators, each
+// loop with and without prefetching a page ahead; the winner is printed. Every contender finds its image as right
 // after drawing: one untimed read of the image comes just before it (which
 // one ran before would otherwise decide much of its figure).
 // Medians of many rounds, every contender once per round in an order that
@@ -131,6 +131,26 @@ SHAPE_BENCH_SIMD("avx2") const void* Avx2FindByte(const void* bytes, uint8_t val
     return nullptr;
 }
 
+// A pure read: every byte OR-ed into eight AVX2 accumulators, so that eight
+// loads are in flight at once and no compare or branch is on the way; the
+// bytes' OR comes back (never the sought byte here, as the image has none).
+// Not a search, but the least work a pass over the bytes can do.
+template <bool kPrefetch>
+SHAPE_BENCH_SIMD("avx2") const void* Avx2OrPass(const void* bytes, uint8_t value, size_t size)
+{
+    const auto* block = static_cast<const __m256i*>(bytes);
+    __m256i a[8];
+    for (__m256i& x : a) x = _mm256_setzero_si256();
+    for (size_t i = 0; i < size / 32; i += 8) {
+        PrefetchAhead<kPrefetch>(block + i, 4);
+        for (size_t j = 0; j < 8; ++j) a[j] = _mm256_or_si256(a[j], _mm256_loadu_si256(block + i + j));
+    }
+    const __m256i all = _mm256_or_si256(_mm256_or_si256(_mm256_or_si256(a[0], a[1]), _mm256_or_si256(a[2], a[3])),
+                                        _mm256_or_si256(_mm256_or_si256(a[4], a[5]), _mm256_or_si256(a[6], a[7])));
+    const __m256i hits = _mm256_cmpeq_epi8(all, _mm256_set1_epi8(static_cast<char>(value)));
+    return _mm256_movemask_epi8(hits) == -1 ? bytes : nullptr;
+}
+
 struct Pass {
     const char* name;
     const void* (*find)(const void*, uint8_t, size_t);
@@ -161,6 +181,8 @@ int main(int argc, char** argv)
         {"SSE2 minimum pass, prefetch", Sse2FindByteMin<true>, orvane::CpuHasSse2()},
         {"AVX2 compare pass", Avx2FindByte<false>, orvane::CpuHasAvx2()},
         {"AVX2 compare pass, prefetch", Avx2FindByte<true>, orvane::CpuHasAvx2()},
+        {"AVX2 OR pass, 8 accumulators", Avx2OrPass<false>, orvane::CpuHasAvx2()},
+        {"AVX2 OR pass, 8 accumulators, prefetch", Avx2OrPass<true>, orvane::CpuHasAvx2()},
     };
     constexpr int kPasses = sizeof passes / sizeof passes[0];
 
@@ -255,7 +277,7 @@ int main(int argc, char** argv)
         passLine += line;
         if (best < 0 || t < bestTime) best = p, bestTime = t;
     }
-    std::printf("memchr passes (GB/s): %s; the ceiling: %s\n", passLine.c_str(), passes[best].name);
+    std::printf("read passes (GB/s): %s; the ceiling: %s\n", passLine.c_str(), passes[best].name);
     for (int s = 0; s < kShapes; ++s) {
         std::printf("%s, %zu runs\n", kShapeNames[s], runs[s]);
         const double before = Median(scanTimes[s][0]);
@@ -263,7 +285,7 @@ int main(int argc, char** argv)
             const double t = Median(scanTimes[s][c]);
             const std::string name =
                 c == 0 ? "before (one pixel a step)" : std::string("after, ") + orvane::ScanEngineName(engines[c - 1]);
-            std::printf("  %-26s %7.2f GB/s  %5.3f of memchr  %5.2fx the scan before  %7.3f ms\n", name.c_str(),
+            std::printf("  %-26s %7.2f GB/s  %5.3f of ceiling  %5.2fx the scan before  %7.3f ms\n", name.c_str(),
                         kBytes / t / 1e9, bestTime / t, before / t, t * 1e3);
         }
         std::printf("  %-26s %7.3f ms  (%.2f MB into a fresh array)\n", "writing the block alone",
