@@ -32,7 +32,7 @@ namespace orvane::bench {
 struct FrameSize {
     int32_t width;
     int32_t height;
-    int32_t pixels() const { return width * height; }
+    constexpr int32_t pixels() const { return width * height; }
 };
 
 // Both sizes hold a multiple of 64 pixels: the copy loops take whole blocks.

@@ -19,6 +19,8 @@
 namespace orvane::bench {
 namespace {
 
+constexpr int32_t kPixels = kFromMemory.pixels();
+
 // Candidates for the ceiling. In place, as premultiply works: each vector
 // read and written back changed (inverted, so that nothing can be skipped).
 // And copies from another frame, with ordinary and with streaming stores
@@ -117,8 +119,8 @@ std::vector<Loop> CeilingLoops()
 }
 
 struct Frames {
-    Frame frame;
-    Frame other;
+    Frame frame{kFromMemory};
+    Frame other{kFromMemory};
 };
 
 int Run(int rounds)
@@ -139,7 +141,7 @@ int Run(int rounds)
     for (BlendEngine e : {BlendEngine::Avx2, BlendEngine::Sse2, BlendEngine::Plain}) {
         if (BlendEngineAvailable(e)) engines.push_back(e);
     }
-    const PixelRows rows = {f->frame.bits(), kWidth * 4, kHeight, kWidth};
+    const PixelRows rows = {f->frame.bits(), kFromMemory.width * 4, kFromMemory.height, kFromMemory.width};
     const std::vector<Loop> ceilings = CeilingLoops();
     std::vector<std::vector<double>> ceilingTimes(ceilings.size()), engineTimes(engines.size());
     const auto timed = [f](auto work) {
@@ -173,6 +175,12 @@ int Run(int rounds)
         const double rate = kPixels / Median(engineTimes[e]);
         std::printf("%-8s %10.3f %12.2f %12.2f\n", BlendEngineName(engines[e]), rate / 1e9, rate / ceiling,
                     rate / plain);
+    }
+    // Reported, not held to a figure: on some processors the loop is bound
+    // by its arithmetic (two multiplies and a divide by 255 per pair of
+    // channels), not by memory.
+    if (BlendEngineAvailable(BlendEngine::Avx2)) {
+        std::printf("avx2 vs ceiling: %.2f (no target)\n", kPixels / Median(engineTimes.front()) / ceiling);
     }
     delete f;
     return 0;
