@@ -4,9 +4,14 @@
 #                               target (timing program under Wine, i686 and x86_64)
 #   scripts/bench.sh host       host only; further arguments go to Google Benchmark
 #   scripts/bench.sh target     target only; a further argument is the number of rounds
-# Both print each case's throughput and its ratios (to pixman on the host, to
-# the read-2-write-1 memory ceiling on all). Optimised builds without
-# sanitizers, in build/bench-host, build/bench-win32 and build/bench-win64.
+# Both time two settings: from memory (1920x1080, frames flushed from the
+# caches before each run) and in the cache (1024x768, runs back to back, as a
+# window's frames during a drag), each against its own read-2-write-1
+# ceiling (the fastest of several copy loops, printed), the in-cache one also
+# against the loops the engines had before. Each case's throughput and its
+# ratios (to pixman on the host, to the ceilings on all). Optimised builds
+# without sanitizers, in build/bench-host, build/bench-win32 and
+# build/bench-win64.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 which="${1:-all}"
@@ -15,7 +20,7 @@ source "$root/scripts/bench_build.sh"
 source "$root/scripts/xwine.sh"
 
 if [ "$which" != target ]; then
-  echo "==== host: orvane vs pixman vs memory ceiling"
+  echo "==== host: orvane vs pixman vs the ceilings, from memory and in the cache"
   bench_build_host blend_bench
   # Repetitions in random order, so that each case's median spans the same
   # stretch of time as the others' (the machine's load drifts). Debian's
@@ -30,7 +35,7 @@ if [ "$which" != host ]; then
   for arch in $(bench_target_arches); do
     echo
     case "$arch" in win32) name=i686 ;; win64) name=x86_64 ;; esac
-    echo "==== target ($name under Wine): orvane vs memory ceiling"
+    echo "==== target ($name under Wine): orvane vs the ceilings, from memory and in the cache"
     bench_build_target "$arch" blend_timing
     # A console program: no X server needed, only a prefix of its own.
     xwine_prefix "$root/build/bench-$arch/wineprefix" "$arch"
