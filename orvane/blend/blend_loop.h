@@ -35,9 +35,10 @@ using BlendLoop = void (*)(const BlendArea& area, uint8_t alpha);
 //   the screen next), two 64-byte lines a step, each line of source and
 //   background asked for kCachedPrefetchBytes ahead: the loads of a blend,
 //   spread over its arithmetic, keep too few lines in flight to hide the
-//   latency of that cache. On 1024x768 frames from a shared, busy cache
-//   this reached 0.81-0.85 of the fastest copy where one vector a step gave
-//   0.72-0.76; on frames that fit the second-level cache it costs about 5%.
+//   latency of that cache. On 1024x768 frames in a shared, busy cache
+//   AVX2 reached 0.74-0.83 of the fastest copy of the traffic where one
+//   vector a step gave 0.69-0.73; on frames that fit the second-level cache
+//   it costs about 5%.
 // - large (kLargeAreaPixels and more): the three frames (12 MB and more)
 //   outgrow a typical cache and come from memory. Streaming stores, which
 //   save reading each destination line before overwriting it (a quarter of
