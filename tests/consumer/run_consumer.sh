@@ -45,7 +45,9 @@ cmake --install "$build" --prefix "$work/prefix" >"$work/install.log"
 prefix="$work/prefix"
 for f in bin/orvane.dll bin/keldra.exe lib/liborvane.dll.a lib/orvane.lib lib/orvane.def \
          include/orvane.h lib/cmake/orvane/orvane-config.cmake \
-         lib/cmake/orvane/orvane-config-version.cmake lib/pkgconfig/orvane.pc; do
+         lib/cmake/orvane/orvane-config-version.cmake lib/pkgconfig/orvane.pc \
+         examples/README.md examples/CMakeLists.txt examples/splash.c examples/splash.png \
+         examples/widget.c examples/clock.c; do
   [ -f "$prefix/$f" ] || fail "$f is not installed"
 done
 
