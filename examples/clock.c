@@ -75,17 +75,18 @@ static void DrawFace(HDC dc, const SYSTEMTIME *time)
     Spoke(dc, time->wSecond / 60.0, -12, 56, 2, SECOND_COLOUR);
 }
 
-/* Draws the face for now and shows it, when the second has changed. */
-static void Tick(struct Clock *clock, BOOL always)
+/* Draws the face for now and shows it, when the second has changed;
+ * FALSE when it could not be shown. */
+static BOOL Tick(struct Clock *clock, BOOL always)
 {
     SYSTEMTIME now;
     GetLocalTime(&now);
-    if (!always && now.wSecond == clock->shownSecond) return;
+    if (!always && now.wSecond == clock->shownSecond) return TRUE;
     clock->shownSecond = now.wSecond;
     DrawFace(GetLayeredImageDeviceContextHandle(clock->image), &now);
     /* GDI drew it: hand it over again. The key colour vanishes, the rest
      * is opaque (constant alpha 255). */
-    SetLayeredImage(clock->talvo, clock->image, FALSE, KEY_COLOUR, TRUE, 255);
+    return SetLayeredImage(clock->talvo, clock->image, FALSE, KEY_COLOUR, TRUE, 255);
 }
 
 static LRESULT CALLBACK ClockProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -106,7 +107,7 @@ static LRESULT CALLBACK ClockProc(HWND window, UINT message, WPARAM wParam, LPAR
         clock->image = OpenTalvoBitmap(IMAGE_SIZE, IMAGE_SIZE);
         if (!clock->talvo || !GetLayeredImageDeviceContextHandle(clock->image)) return -1;
         if (clock->emulated) SetTalvoWindowPreferredPath(clock->talvo, TALVO_PATH_EMULATED);
-        Tick(clock, TRUE);
+        if (!Tick(clock, TRUE)) return -1;
         SetTimer(window, TICK_TIMER, TICK_MS, NULL);
         return 0;
     case WM_TIMER:
