@@ -94,9 +94,10 @@ INSTANTIATE_TEST_SUITE_P(Paths, ClockTest, ::testing::Bool(),
                          });
 
 // Dragged by the system's move loop, on the layered path. On the emulated
-// path under Wine the loop ends after a step or two: the library's
-// background refresh takes the window off the screen, the X focus falls to
-// the desktop, and the loop loses its capture.
+// path under Wine, with input through the X server, the loop ends after a
+// step or two: the library's background refresh takes the window off the
+// screen, the X focus falls to the desktop, and the loop loses its capture
+// (widget_tests drags that path through the system's input queue).
 using ClockDragTest = ClockTest;
 
 TEST_P(ClockDragTest, DragsByItsFace)

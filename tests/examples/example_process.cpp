@@ -145,6 +145,46 @@ bool Drag(POINT from, POINT to, HWND follow, int steps)
 
 }  // namespace XPointer
 
+namespace QueuedPointer {
+
+namespace {
+
+// Absolute input runs 0..65535 across the primary screen.
+bool Send(DWORD flags, int x, int y)
+{
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = (x * 65536 + GetSystemMetrics(SM_CXSCREEN) / 2) / GetSystemMetrics(SM_CXSCREEN);
+    input.mi.dy = (y * 65536 + GetSystemMetrics(SM_CYSCREEN) / 2) / GetSystemMetrics(SM_CYSCREEN);
+    input.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    if (SendInput(1, &input, sizeof input) != 1) return false;
+    return WaitFor([&] {
+        POINT cursor = {};
+        return GetCursorPos(&cursor) && cursor.x == x && cursor.y == y;
+    });
+}
+
+}  // namespace
+
+bool Drag(POINT from, POINT to, HWND follow, int steps)
+{
+    RECT start = {};
+    if (follow) GetWindowRect(follow, &start);
+    if (!Send(0, from.x, from.y) || !Send(MOUSEEVENTF_LEFTDOWN, from.x, from.y)) return false;
+    for (int step = 1; step <= steps; ++step) {
+        const int dx = (to.x - from.x) * step / steps, dy = (to.y - from.y) * step / steps;
+        if (!Send(0, from.x + dx, from.y + dy)) return false;
+        for (DWORD waited = GetTickCount(); follow && GetTickCount() - waited < 2000; Sleep(5)) {
+            RECT now = {};
+            GetWindowRect(follow, &now);
+            if (now.left == start.left + dx && now.top == start.top + dy) break;
+        }
+    }
+    return Send(MOUSEEVENTF_LEFTUP, to.x, to.y);
+}
+
+}  // namespace QueuedPointer
+
 }  // namespace orvane_test
 
 #include <cstdio>

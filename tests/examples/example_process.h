@@ -53,6 +53,12 @@ bool Click(int x, int y, int button);
 bool Drag(POINT from, POINT to, HWND follow = nullptr, int steps = 4);
 }  // namespace XPointer
 
+// The same drag put into the system's input queue (SendInput), past the X
+// server.
+namespace QueuedPointer {
+bool Drag(POINT from, POINT to, HWND follow = nullptr, int steps = 4);
+}  // namespace QueuedPointer
+
 }  // namespace orvane_test
 
 namespace orvane_test {

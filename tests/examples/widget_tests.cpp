@@ -115,9 +115,9 @@ INSTANTIATE_TEST_SUITE_P(Paths, WidgetTest, ::testing::Bool(),
                          });
 
 // Dragged by the system's move loop, on the layered path. On the emulated
-// path under Wine the loop ends after a step or two: the library's
-// background refresh takes the window off the screen, the X focus falls to
-// the desktop, and the loop loses its capture.
+// path under Wine, with input through the X server, the loop ends after a
+// step or two: the library's background refresh takes the window off the
+// screen, the X focus falls to the desktop, and the loop loses its capture.
 using WidgetDragTest = WidgetTest;
 
 TEST_P(WidgetDragTest, DragsByPixelsThatShowNotBySeeThroughOnes)
@@ -144,6 +144,21 @@ TEST_P(WidgetDragTest, DragsByPixelsThatShowNotBySeeThroughOnes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Layered, WidgetDragTest, ::testing::Values(false));
+
+// The emulated path dragged through the system's input queue, where the
+// refresh takes neither focus nor capture.
+using WidgetQueuedDragTest = WidgetTest;
+
+TEST_P(WidgetQueuedDragTest, DragsByTheRing)
+{
+    const POINT ring = At(place_, kRingPoint);
+    ASSERT_TRUE(orvane_test::QueuedPointer::Drag(ring, {ring.x - 100, ring.y + 80}, window_));
+    const RECT moved = {place_.left - 100, place_.top + 80, place_.right - 100, place_.bottom + 80};
+    EXPECT_EQ(moved, RectSoon(moved));
+    EXPECT_TRUE(RingShowsAt(moved)) << "the ring at its new place";
+}
+
+INSTANTIATE_TEST_SUITE_P(Emulated, WidgetQueuedDragTest, ::testing::Values(true));
 
 // The layered path composed by the compositor: the corners show what lies beneath.
 using WidgetComposedTest = WidgetTest;
