@@ -11,7 +11,7 @@ packages=(
   wine wine32:i386 wine64
   xvfb xauth xcompmgr x11-xserver-utils xdotool imagemagick
   googletest
-  pkgconf
+  pkgconf zip
   "$@"
 )
 

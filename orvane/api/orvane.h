@@ -14,6 +14,9 @@
  *
  * Errors: a function that fails sets the thread's last error (GetLastError)
  * to a system error code that says why; success does not clear it.
+ *
+ * Loading at run time: each function has a pointer type PFN_<name> for
+ * GetProcAddress. Every export keeps its ordinal from release to release.
  */
 #ifndef ORVANE_ORVANE_H
 #define ORVANE_ORVANE_H
@@ -23,6 +26,23 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/* ---- Version ----------------------------------------------------------- */
+
+/* The version of this header; ORVANE_VERSION packs it as GetOrvaneVersion does,
+ * so that versions compare as numbers, also in #if. */
+#define ORVANE_VERSION_MAJOR 0
+#define ORVANE_VERSION_MINOR 3
+#define ORVANE_VERSION_PATCH 0
+#define ORVANE_MAKE_VERSION(major, minor, patch) (((major) << 16) | ((minor) << 8) | (patch))
+#define ORVANE_VERSION \
+    ORVANE_MAKE_VERSION(ORVANE_VERSION_MAJOR, ORVANE_VERSION_MINOR, ORVANE_VERSION_PATCH)
+
+/* The version of the orvane.dll loaded: major << 16 | minor << 8 | patch, as
+ * ORVANE_VERSION. Added in 0.3.0: look it up with GetProcAddress where an
+ * older DLL may be loaded (not there: 0.2.0 or older). Never fails. */
+DWORD WINAPI GetOrvaneVersion(void);
+typedef DWORD (WINAPI *PFN_GetOrvaneVersion)(void);
 
 /* An image opened by OpenTalvoBitmap; opaque to the application. */
 typedef struct TalvoBitmap_ *HTALVOBITMAP;
@@ -34,8 +54,11 @@ typedef struct TalvoWindow_ *HTALVOWINDOW;
 
 /* Opens a controller on `window`; a layered window from now on where the system
  * offers layered windows. `timerId` is reserved for the library on `window`.
- * Null when memory runs out. */
+ * Null when memory runs out. Checks nothing about the window (a null handle,
+ * another thread's window, a child window and a window that has a controller
+ * already are all accepted): OpenTalvoWindowEx checks them. */
 HTALVOWINDOW WINAPI OpenTalvoWindow(HWND window, UINT timerId);
+typedef HTALVOWINDOW (WINAPI *PFN_OpenTalvoWindow)(HWND window, UINT timerId);
 
 /* Flags of OpenTalvoWindowEx. TALVO_OPEN_SUBCLASS: the controller subclasses
  * the window and receives its messages itself, before the window procedure,
@@ -49,24 +72,30 @@ HTALVOWINDOW WINAPI OpenTalvoWindow(HWND window, UINT timerId);
  * the window's destruction (WM_NCDESTROY), whichever comes first, removes the
  * subclass; a window procedure the application installed later keeps working.
  * After WM_NCDESTROY the controller shows nothing; close it as usual.
- * Null, with the last error set, for unknown flags (ERROR_INVALID_PARAMETER),
- * a handle that is not a window (ERROR_INVALID_WINDOW_HANDLE), a window of
- * another thread (ERROR_ACCESS_DENIED), a window whose procedure the library
- * replaced already for another controller (ERROR_ALREADY_EXISTS), no memory,
- * or the system's own code when it refuses the subclass. */
+ * Null, with the last error set, for unknown flags or a child window
+ * (ERROR_INVALID_PARAMETER), a handle that is not a window
+ * (ERROR_INVALID_WINDOW_HANDLE), a window of another thread
+ * (ERROR_ACCESS_DENIED), a window that has an open controller already, from
+ * either function (ERROR_ALREADY_EXISTS), no memory, or the system's own code
+ * when it refuses the subclass. */
 HTALVOWINDOW WINAPI OpenTalvoWindowEx(HWND window, UINT timerId, DWORD flags);
+typedef HTALVOWINDOW (WINAPI *PFN_OpenTalvoWindowEx)(HWND window, UINT timerId, DWORD flags);
 
 /* Closes the controller in *window, if any, undoing what it did to the window,
- * and sets *window to null. Null address: nothing. Called from inside a
+ * and sets *window to null. Null address: nothing is closed, last error
+ * ERROR_INVALID_PARAMETER. Called from inside a
  * message that a library call on this controller caused, it takes effect when
  * that call returns. */
 void WINAPI CloseTalvoWindow(HTALVOWINDOW *window);
+typedef void (WINAPI *PFN_CloseTalvoWindow)(HTALVOWINDOW *window);
 
 /* The message hook: sets *result to 0, then 1 when the library handled the
  * message (the window procedure returns *result), else 0 (handle it as usual).
  * Null window: 0. Null result: nothing written, 0. */
 BOOL WINAPI UpdateTalvoWindow(HTALVOWINDOW window, UINT message, WPARAM wParam, LPARAM lParam,
                               LRESULT *result);
+typedef BOOL (WINAPI *PFN_UpdateTalvoWindow)(HTALVOWINDOW window, UINT message, WPARAM wParam,
+                                             LPARAM lParam, LRESULT *result);
 
 /* Shows `image` (32-bit; the window borrows it until given another or closed)
  * and sizes the window to it. perPixelAlpha: the image's premultiplied alpha,
@@ -80,6 +109,9 @@ BOOL WINAPI UpdateTalvoWindow(HTALVOWINDOW window, UINT message, WPARAM wParam, 
  * show later changes to the pixels. */
 BOOL WINAPI SetLayeredImage(HTALVOWINDOW window, HTALVOBITMAP image, BOOL perPixelAlpha,
                             COLORREF colourKey, BOOL useColourKey, BYTE alpha);
+typedef BOOL (WINAPI *PFN_SetLayeredImage)(HTALVOWINDOW window, HTALVOBITMAP image,
+                                           BOOL perPixelAlpha, COLORREF colourKey,
+                                           BOOL useColourKey, BYTE alpha);
 
 /* ---- Choosing the path ------------------------------------------------- */
 
@@ -99,16 +131,19 @@ BOOL WINAPI SetLayeredImage(HTALVOWINDOW window, HTALVOBITMAP image, BOOL perPix
  * changes), or when the image could not be shown again (the preference holds).
  * Failures set the last error. */
 BOOL WINAPI SetTalvoWindowPreferredPath(HTALVOWINDOW window, DWORD path);
+typedef BOOL (WINAPI *PFN_SetTalvoWindowPreferredPath)(HTALVOWINDOW window, DWORD path);
 
 /* The path that serves `window` now: TALVO_PATH_LAYERED, TALVO_PATH_EMULATED,
  * or TALVO_PATH_NONE (also for a null window, with ERROR_INVALID_PARAMETER). */
 DWORD WINAPI GetTalvoWindowPath(HTALVOWINDOW window);
+typedef DWORD (WINAPI *PFN_GetTalvoWindowPath)(HTALVOWINDOW window);
 
 /* fitToImage 1 (the default): each image sizes the window to itself. 0: the
  * window keeps its size (a framed window, say) and shows the image from its
  * top-left corner. From the next SetLayeredImage on; the low byte counts.
  * 1 when set, 0 for a null window (ERROR_INVALID_PARAMETER). */
 BOOL WINAPI SetTalvoWindowFitToImage(HTALVOWINDOW window, BOOL fitToImage);
+typedef BOOL (WINAPI *PFN_SetTalvoWindowFitToImage)(HTALVOWINDOW window, BOOL fitToImage);
 
 /* ---- Images ------------------------------------------------------------ */
 
@@ -118,37 +153,48 @@ BOOL WINAPI SetTalvoWindowFitToImage(HTALVOWINDOW window, BOOL fitToImage);
  * bits and info). A width or height of 0 gives an image without pixels: info
  * and a bits address but no bitmap or DC. SetLayeredImage refuses both. */
 HTALVOBITMAP WINAPI OpenTalvoBitmap(int width, int height);
+typedef HTALVOBITMAP (WINAPI *PFN_OpenTalvoBitmap)(int width, int height);
 
-/* Closes the image in *image, if any, and sets *image to null. Null address: nothing. */
+/* Closes the image in *image, if any, and sets *image to null. Null address:
+ * nothing is closed, last error ERROR_INVALID_PARAMETER. */
 void WINAPI CloseTalvoBitmap(HTALVOBITMAP *image);
+typedef void (WINAPI *PFN_CloseTalvoBitmap)(HTALVOBITMAP *image);
 
 /* The image's DIB-section bitmap; null without one or for a null image. */
 HBITMAP WINAPI GetLayeredImageBitmapHandle(HTALVOBITMAP image);
+typedef HBITMAP (WINAPI *PFN_GetLayeredImageBitmapHandle)(HTALVOBITMAP image);
 
 /* The memory DC holding the bitmap, ready for GDI drawing; owned by the image.
  * Null when the image has no bitmap or is null. */
 HDC WINAPI GetLayeredImageDeviceContextHandle(HTALVOBITMAP image);
+typedef HDC (WINAPI *PFN_GetLayeredImageDeviceContextHandle)(HTALVOBITMAP image);
 
 /* The image's own BITMAPINFO (header and three BI_BITFIELDS masks); valid
  * until the image is closed. Null for an empty (too large) or null image. */
 BITMAPINFO *WINAPI GetLayeredImageBitmapInfo(HTALVOBITMAP image);
+typedef BITMAPINFO *(WINAPI *PFN_GetLayeredImageBitmapInfo)(HTALVOBITMAP image);
 
 /* The first byte of the top row; null for an empty (too large) or null image.
  * For a width or height of 0, an address with no pixels behind it. */
 void *WINAPI GetLayeredImageBits(HTALVOBITMAP image);
+typedef void *(WINAPI *PFN_GetLayeredImageBits)(HTALVOBITMAP image);
 
 /* Width in pixels; 0 for a null image. */
 int WINAPI GetLayeredImageWidth(HTALVOBITMAP image);
+typedef int (WINAPI *PFN_GetLayeredImageWidth)(HTALVOBITMAP image);
 
 /* Height in pixels, never negative (rows run top-down); 0 for a null image. */
 int WINAPI GetLayeredImageHeight(HTALVOBITMAP image);
+typedef int (WINAPI *PFN_GetLayeredImageHeight)(HTALVOBITMAP image);
 
 /* Bytes from the start of one row to the next (4 x width); 0 for a null image. */
 int WINAPI GetLayeredImageStride(HTALVOBITMAP image);
+typedef int (WINAPI *PFN_GetLayeredImageStride)(HTALVOBITMAP image);
 
 /* The first byte of row `row` (0 is the top row): bits + row x stride.
  * Null for a row outside 0..height-1 or a null image. */
 void *WINAPI GetLayeredImageScanLine(HTALVOBITMAP image, int row);
+typedef void *(WINAPI *PFN_GetLayeredImageScanLine)(HTALVOBITMAP image, int row);
 
 /* ---- Images from pictures, and their alpha ----------------------------- */
 
@@ -164,11 +210,13 @@ void *WINAPI GetLayeredImageScanLine(HTALVOBITMAP image, int row);
  * else the system's reason (a Win32 code such as ERROR_FILE_NOT_FOUND, or the
  * imaging component's HRESULT, such as 0x88982F50 for an unknown format). */
 HTALVOBITMAP WINAPI OpenTalvoBitmapFromFile(LPCWSTR path);
+typedef HTALVOBITMAP (WINAPI *PFN_OpenTalvoBitmapFromFile)(LPCWSTR path);
 
 /* The same for the `size` bytes at `data` (a resource, a file read into
  * memory); the block is only read, and not kept after the call.
  * ERROR_INVALID_PARAMETER for a null block or a size of 0. */
 HTALVOBITMAP WINAPI OpenTalvoBitmapFromMemory(const void *data, DWORD size);
+typedef HTALVOBITMAP (WINAPI *PFN_OpenTalvoBitmapFromMemory)(const void *data, DWORD size);
 
 /* Turns the image's straight alpha into premultiplied alpha in place: each
  * colour byte c of a pixel with alpha a becomes (c * a + 127) / 255. For
@@ -176,6 +224,7 @@ HTALVOBITMAP WINAPI OpenTalvoBitmapFromMemory(const void *data, DWORD size);
  * premultiplied already. 1 when done (also for an image without pixels);
  * 0 for a null image, last error ERROR_INVALID_PARAMETER. */
 BOOL WINAPI PremultiplyLayeredImage(HTALVOBITMAP image);
+typedef BOOL (WINAPI *PFN_PremultiplyLayeredImage)(HTALVOBITMAP image);
 
 /* Sets the alpha byte of every pixel in `rect` (image pixels, right and
  * bottom excluded, clipped to the image; null: the whole image) to `alpha`,
@@ -184,6 +233,7 @@ BOOL WINAPI PremultiplyLayeredImage(HTALVOBITMAP image);
  * lies on the image); 0 for a null image or a rectangle whose right or
  * bottom lies before its left or top, last error ERROR_INVALID_PARAMETER. */
 BOOL WINAPI SetLayeredImageAlpha(HTALVOBITMAP image, const RECT *rect, BYTE alpha);
+typedef BOOL (WINAPI *PFN_SetLayeredImageAlpha)(HTALVOBITMAP image, const RECT *rect, BYTE alpha);
 
 #ifdef __cplusplus
 }

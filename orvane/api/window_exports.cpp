@@ -17,6 +17,25 @@ TalvoWindow* FromHandle(HTALVOWINDOW handle)
     return reinterpret_cast<TalvoWindow*>(handle);
 }
 
+// A window served by a controller carries it in this property, so that
+// OpenTalvoWindowEx can refuse a second one. The system frees the property
+// with the window.
+constexpr char kControllerProperty[] = "orvane.TalvoWindow";
+
+// Marks `window` as served by `controller`, unless another controller (a
+// second one opened by OpenTalvoWindow) has marked it first.
+void MarkServed(HWND window, TalvoWindow* controller)
+{
+    if (window && !GetPropA(window, kControllerProperty))
+        SetPropA(window, kControllerProperty, controller);
+}
+
+void UnmarkServed(HWND window, const TalvoWindow* controller)
+{
+    if (window && GetPropA(window, kControllerProperty) == controller)
+        RemovePropA(window, kControllerProperty);
+}
+
 }  // namespace
 
 extern "C" {
@@ -26,6 +45,7 @@ HTALVOWINDOW WINAPI OpenTalvoWindow(HWND window, UINT timerId)
     TalvoWindow* controller = new (std::nothrow) TalvoWindow;
     if (!controller) return Failed(ERROR_NOT_ENOUGH_MEMORY, HTALVOWINDOW{nullptr});
     controller->Attach(window, timerId);
+    MarkServed(IsWindow(window) ? window : nullptr, controller);
     return reinterpret_cast<HTALVOWINDOW>(controller);
 }
 
@@ -36,6 +56,13 @@ HTALVOWINDOW WINAPI OpenTalvoWindowEx(HWND window, UINT timerId, DWORD flags)
     // Another thread's window cannot be subclassed, nor served from this one.
     if (GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId())
         return Failed(ERROR_ACCESS_DENIED, HTALVOWINDOW{nullptr});
+    // Shape and layering belong to top-level windows; a child would be cut
+    // out of its parent, and the system refuses WS_EX_LAYERED on it before
+    // Windows 8.
+    if (GetWindowLongA(window, GWL_STYLE) & WS_CHILD) return Failed(ERROR_INVALID_PARAMETER, HTALVOWINDOW{nullptr});
+    // Two controllers would fight over the window's style, region and
+    // painting, and closing one would undo the other's work.
+    if (GetPropA(window, kControllerProperty)) return Failed(ERROR_ALREADY_EXISTS, HTALVOWINDOW{nullptr});
     TalvoWindow* controller = new (std::nothrow) TalvoWindow;
     if (!controller) return Failed(ERROR_NOT_ENOUGH_MEMORY, HTALVOWINDOW{nullptr});
     if (flags & TALVO_OPEN_SUBCLASS) {
@@ -46,6 +73,7 @@ HTALVOWINDOW WINAPI OpenTalvoWindowEx(HWND window, UINT timerId, DWORD flags)
         controller->subclassed = true;
     }
     controller->Attach(window, timerId);
+    MarkServed(window, controller);
     return reinterpret_cast<HTALVOWINDOW>(controller);
 }
 
@@ -58,7 +86,11 @@ void WINAPI CloseTalvoWindow(HTALVOWINDOW* variable)
     TalvoWindow* controller = FromHandle(*variable);
     // Null first: what closing sends to the window reaches no controller.
     *variable = nullptr;
-    if (controller) controller->Close();
+    if (!controller) return;
+    // A window the controller let go of at WM_NCDESTROY is gone, and so is
+    // its property.
+    if (!controller->windowGone) UnmarkServed(controller->window, controller);
+    controller->Close();
 }
 
 BOOL WINAPI UpdateTalvoWindow(HTALVOWINDOW handle, UINT message, WPARAM wParam, LPARAM lParam,

@@ -110,7 +110,7 @@ TEST_F(WindowExportsTest, DllExportsTheFourteenPlainNamesAndTheAdditions)
         // Additions
         "SetTalvoWindowPreferredPath", "GetTalvoWindowPath", "SetTalvoWindowFitToImage", "OpenTalvoWindowEx",
         "OpenTalvoBitmapFromFile", "OpenTalvoBitmapFromMemory", "PremultiplyLayeredImage",
-        "SetLayeredImageAlpha",
+        "SetLayeredImageAlpha", "GetOrvaneVersion",
     };
     const std::vector<std::string> names = ExportedNames(OrvaneDll());
     EXPECT_EQ(expected, std::set<std::string>(names.begin(), names.end()));
@@ -271,6 +271,65 @@ TEST_F(WindowExportsTest, TwoControllersEachLoadAndFreeUser32Once)
     EXPECT_EQ(77, LayeredAttributes(other.hwnd()).alpha);
     CloseTalvoWindow(&second);
     EXPECT_EQ((std::vector<HMODULE>{seam.loadResults[0], seam.loadResults[1]}), seam.freed);
+}
+
+// OpenTalvoWindowEx serves a top-level window once: a child window and a
+// window with an open controller are refused, and the system shows nothing
+// done to them (style, window procedure). OpenTalvoWindow checks neither.
+TEST_F(WindowExportsTest, OpenExRefusesChildWindowsAndSecondControllers)
+{
+    const HWND window = window_.hwnd();
+    const HWND child = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 10, 10, 40, 30, window, nullptr,
+                                       GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(nullptr, child);
+    const LONG_PTR childProcedure = GetWindowLongPtrA(child, GWLP_WNDPROC);
+    const LONG_PTR procedure = GetWindowLongPtrA(window, GWLP_WNDPROC);
+    for (DWORD flags : {DWORD{0}, DWORD{TALVO_OPEN_SUBCLASS}}) {
+        SetLastError(0);
+        EXPECT_EQ(nullptr, OpenTalvoWindowEx(child, 7, flags)) << flags;
+        EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), GetLastError()) << flags;
+        EXPECT_EQ(0, ExStyle(child) & WS_EX_LAYERED);
+        EXPECT_EQ(childProcedure, GetWindowLongPtrA(child, GWLP_WNDPROC));
+    }
+
+    struct Opener {
+        const char* name;
+        HTALVOWINDOW (*open)(HWND window);
+    };
+    const Opener openers[] = {
+        {"OpenTalvoWindow", [](HWND w) { return OpenTalvoWindow(w, 5); }},
+        {"OpenTalvoWindowEx", [](HWND w) { return OpenTalvoWindowEx(w, 5, 0); }},
+        {"OpenTalvoWindowEx subclassing", [](HWND w) { return OpenTalvoWindowEx(w, 5, TALVO_OPEN_SUBCLASS); }},
+    };
+    for (const Opener& first : openers) {
+        HTALVOWINDOW controller = first.open(window);
+        ASSERT_NE(nullptr, controller) << first.name;
+        ASSERT_EQ(1, SetLayeredImage(controller, small_, FALSE, 0, FALSE, 90)) << first.name;
+        const LONG_PTR served = GetWindowLongPtrA(window, GWLP_WNDPROC);
+        for (DWORD flags : {DWORD{0}, DWORD{TALVO_OPEN_SUBCLASS}}) {
+            SetLastError(0);
+            EXPECT_EQ(nullptr, OpenTalvoWindowEx(window, 6, flags)) << first.name << ", then flags " << flags;
+            EXPECT_EQ(static_cast<DWORD>(ERROR_ALREADY_EXISTS), GetLastError()) << first.name;
+            EXPECT_EQ(served, GetWindowLongPtrA(window, GWLP_WNDPROC)) << first.name;
+            EXPECT_EQ(WS_EX_LAYERED, ExStyle(window) & WS_EX_LAYERED) << first.name;
+            EXPECT_EQ(90, LayeredAttributes(window).alpha) << first.name;
+        }
+        CloseTalvoWindow(&controller);
+        EXPECT_EQ(0, ExStyle(window) & WS_EX_LAYERED) << first.name;
+        EXPECT_EQ(procedure, GetWindowLongPtrA(window, GWLP_WNDPROC)) << first.name;
+    }
+
+    // Closed, the window takes a controller again; OpenTalvoWindow still
+    // accepts what it always did.
+    HTALVOWINDOW again = OpenTalvoWindowEx(window, 5, 0);
+    EXPECT_NE(nullptr, again);
+    CloseTalvoWindow(&again);
+    HTALVOWINDOW unchecked[] = {OpenTalvoWindow(child, 8), OpenTalvoWindow(window, 5), OpenTalvoWindow(window, 6)};
+    for (HTALVOWINDOW& controller : unchecked) {
+        EXPECT_NE(nullptr, controller);
+        CloseTalvoWindow(&controller);
+    }
+    DestroyWindow(child);
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 /* Reads a binary's version resource the way Windows does (version.dll) and
- * checks it against the project version.
+ * checks it against the project version; for the DLL also the header's
+ * version macros and what the loaded DLL's GetOrvaneVersion answers.
  * Usage: version_probe <file> <major.minor.patch> <original file name> dll|app
  * Prints what it found; exits 0 only when every field matches. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <windows.h>
+#include <orvane.h>
 
 static int failures;
 
@@ -36,7 +38,7 @@ int main(int argc, char **argv)
     VS_FIXEDFILEINFO *fixed = NULL;
     UINT fixedLength = 0;
     const char *fields[] = {"FileDescription", "FileVersion", "ProductVersion",
-                            "OriginalFilename", "InternalName", "ProductName"};
+                            "OriginalFilename", "InternalName", "ProductName", "LegalCopyright"};
     size_t i;
 
     if (argc != 5 || sscanf(argv[2], "%u.%u.%u", &major, &minor, &patch) != 3) {
@@ -75,6 +77,23 @@ int main(int argc, char **argv)
     expect(strcmp(StringValue(block, "ProductVersion"), argv[2]) == 0, "ProductVersion");
     expect(strcmp(StringValue(block, "OriginalFilename"), argv[3]) == 0, "OriginalFilename");
     expect(StringValue(block, "FileDescription")[0] != '\0', "FileDescription");
+    expect(strstr(StringValue(block, "LegalCopyright"), "MIT License") != NULL, "LegalCopyright");
     free(block);
+
+    expect(ORVANE_VERSION_MAJOR == major && ORVANE_VERSION_MINOR == minor &&
+           ORVANE_VERSION_PATCH == patch, "orvane.h's ORVANE_VERSION_*");
+    expect(ORVANE_VERSION == ORVANE_MAKE_VERSION(major, minor, patch), "orvane.h's ORVANE_VERSION");
+    if (strcmp(argv[4], "dll") == 0) {
+        /* The DLL loaded from the file given, as a program would find it. */
+        HMODULE module = LoadLibraryA(argv[1]);
+        PFN_GetOrvaneVersion getVersion =
+            module ? (PFN_GetOrvaneVersion)(void (*)(void))GetProcAddress(module, "GetOrvaneVersion") : NULL;
+        DWORD loaded = getVersion ? getVersion() : 0;
+        printf("  GetOrvaneVersion: 0x%06lX\n", (unsigned long)loaded);
+        expect(getVersion != NULL, "GetOrvaneVersion export");
+        expect(loaded == (DWORD)ORVANE_MAKE_VERSION(major, minor, patch), "GetOrvaneVersion");
+        if (module)
+            FreeLibrary(module);
+    }
     return failures == 0 ? 0 : 1;
 }

@@ -111,8 +111,9 @@ int main(void)
     if (!window)
         return 3;
 
-    talvo = OpenTalvoWindow(window, LIBRARY_TIMER);
-    check(talvo != NULL, "OpenTalvoWindow");
+    /* Null when the window cannot be served: GetLastError() says why. */
+    talvo = OpenTalvoWindowEx(window, LIBRARY_TIMER, 0);
+    check(talvo != NULL, "OpenTalvoWindowEx");
     image = OpenTalvoBitmap(IMAGE_SIZE, IMAGE_SIZE);
     check(image != NULL, "OpenTalvoBitmap");
     check(GetLayeredImageWidth(image) == IMAGE_SIZE && GetLayeredImageHeight(image) == IMAGE_SIZE,
