@@ -127,6 +127,13 @@ check_versions() {
   under_wine "version probe of orvane.dll" "$probe" "$(winpath "$1/bin/orvane.dll")" "$version" orvane.dll dll
 }
 step "version resources and GetOrvaneVersion"
+# Read without Wine too: the resource's strings (UTF-16) hold the version
+# after FileVersion and ProductVersion.
+resource=$(strings -e l "$prefix/bin/orvane.dll" | tr '\n' ' ')
+case "$resource" in
+  *"FileVersion $version "*"LegalCopyright Copyright"*"MIT License"*"ProductVersion $version "*) ;;
+  *) fail "the version resource of orvane.dll does not say $version: $resource" ;;
+esac
 check_versions "$prefix"
 under_wine "version probe of keldra.exe" "$probe" "$(winpath "$keldra")" "$version" keldra.exe app
 
@@ -262,22 +269,48 @@ grep -q "($arch: for .* only, not for this build: $other_processor, from CMAKE_S
 echo "   refused: $(grep -o "version: .*not for this build.*)" "$work/other.log" | head -1)"
 
 # ARM64 Windows: 64-bit pointers like x86_64, another processor. clang
-# configures for it without an ARM64 runtime (the checks only compile).
-step "an ARM64 build is refused by the $arch package"
-cat >"$work/toolchain-arm64.cmake" <<TOOLCHAIN
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR ARM64)
-set(CMAKE_C_COMPILER clang)
-set(CMAKE_C_COMPILER_TARGET aarch64-w64-mingw32)
-set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
-set(CMAKE_FIND_ROOT_PATH "$prefix")
-TOOLCHAIN
-if cmake -S "$here/app" -B "$work/arm64" -DCMAKE_TOOLCHAIN_FILE="$work/toolchain-arm64.cmake" \
-         -DCMAKE_PREFIX_PATH="$prefix" >"$work/arm64.log" 2>&1; then
-  fail "the $arch package was accepted by an ARM64 build"
-fi
+# configures for it without an ARM64 runtime (the checks only compile), as
+# a MinGW compiler (CMAKE_SYSTEM_PROCESSOR alone names the processor) and as
+# clang-cl, whose CMAKE_C_COMPILER_ARCHITECTURE_ID wins over a system
+# processor that names the host's, as in a native build on x64 Windows; for
+# the same reason clang-cl for this tree's processor is taken.
+# configure_clang <name> <system processor> <compiler> <target>
+configure_clang() {
+  local name=$1 system=$2 compiler=$3 target=$4
+  {
+    echo "set(CMAKE_SYSTEM_NAME Windows)"
+    echo "set(CMAKE_SYSTEM_PROCESSOR $system)"
+    echo "set(CMAKE_C_COMPILER $compiler)"
+    echo "set(CMAKE_C_COMPILER_TARGET $target)"
+    echo "set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)"
+    echo "set(CMAKE_FIND_ROOT_PATH \"$prefix\")"
+    case "$compiler" in clang-cl*)
+      echo "set(CMAKE_LINKER lld-link)"
+      echo "set(CMAKE_AR llvm-lib)"
+      echo "set(CMAKE_MT llvm-mt)"
+      echo "set(CMAKE_RC_COMPILER llvm-rc)" ;;
+    esac
+  } >"$work/toolchain-$name.cmake"
+  cmake -S "$here/app" -B "$work/$name" -DCMAKE_TOOLCHAIN_FILE="$work/toolchain-$name.cmake" \
+        -DCMAKE_PREFIX_PATH="$prefix" >"$work/$name.log" 2>&1
+}
+clang_cl=$(command -v clang-cl || command -v clang-cl-14) || fail "no clang-cl"
+step "ARM64 builds are refused by the $arch package"
+configure_clang arm64 ARM64 clang aarch64-w64-mingw32 && fail "the $arch package was accepted by an ARM64 build"
 grep -q "($arch: for .* only, not for this build: aarch64, from CMAKE_SYSTEM_PROCESSOR ARM64)" "$work/arm64.log" ||
   { cat "$work/arm64.log"; fail "the refusal does not name both processors"; }
 echo "   refused: $(grep -o "version: .*not for this build.*)" "$work/arm64.log" | head -1)"
+configure_clang arm64-cl AMD64 "$clang_cl" aarch64-pc-windows-msvc &&
+  fail "the $arch package was accepted by an ARM64 clang-cl build"
+grep -q "($arch: for .* only, not for this build: aarch64, from CMAKE_C_COMPILER_ARCHITECTURE_ID ARM64)" "$work/arm64-cl.log" ||
+  { cat "$work/arm64-cl.log"; fail "the clang-cl refusal does not name both processors"; }
+echo "   refused: $(grep -o "version: .*not for this build.*)" "$work/arm64-cl.log" | head -1)"
+step "a clang-cl $processor build on an x64 host is taken by the $arch package"
+[ "$arch" = win32 ] && cl_target=i686-pc-windows-msvc || cl_target=x86_64-pc-windows-msvc
+configure_clang own-cl AMD64 "$clang_cl" "$cl_target" ||
+  { cat "$work/own-cl.log"; fail "the $arch package refused a clang-cl $processor build"; }
+grep -q "orvane $version for $processor" "$work/own-cl.log" ||
+  { cat "$work/own-cl.log"; fail "the clang-cl build did not find orvane $version for $processor"; }
+echo "   taken: $(grep -o "orvane $version for $processor" "$work/own-cl.log")"
 
 echo "run_consumer: passed ($arch)"
