@@ -113,6 +113,22 @@ typedef BOOL (WINAPI *PFN_SetLayeredImage)(HTALVOWINDOW window, HTALVOBITMAP ima
                                            BOOL perPixelAlpha, COLORREF colourKey,
                                            BOOL useColourKey, BYTE alpha);
 
+/* Shows again the part `rect` of the image last shown (image pixels, right
+ * and bottom excluded), with the options of that SetLayeredImage: only these
+ * pixels changed since. Null rect: the whole image. The rectangle is clipped
+ * to the image; nothing of it on the image (an empty rectangle included):
+ * nothing is done, 1. The layered path tells the system the dirty rectangle
+ * (UpdateLayeredWindowIndirect, where the system has it; else the whole image
+ * is uploaded again); the emulated path composes and copies only the
+ * rectangle, and changes the window's region only where the shape changed in
+ * its rows. The window keeps its size and place. 0, with the last error set,
+ * for a null window or a rectangle whose right or bottom lies before its left
+ * or top (ERROR_INVALID_PARAMETER), no image shown (ERROR_NOT_FOUND), a window
+ * destroyed (ERROR_INVALID_WINDOW_HANDLE), or as SetLayeredImage when the
+ * system refused the update and the whole image could not be shown again. */
+BOOL WINAPI UpdateLayeredImageRect(HTALVOWINDOW window, const RECT *rect);
+typedef BOOL (WINAPI *PFN_UpdateLayeredImageRect)(HTALVOWINDOW window, const RECT *rect);
+
 /* ---- Choosing the path ------------------------------------------------- */
 
 /* Which path serves a window: the system composes a layered window, or the

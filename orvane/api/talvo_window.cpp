@@ -160,6 +160,29 @@ bool TalvoWindow::ShowOn(WindowRenderer* current, const Shown& shown)
     return true;
 }
 
+bool TalvoWindow::UpdateImageRect(const RECT* rect)
+{
+    if (windowGone) {
+        failure = ERROR_INVALID_WINDOW_HANDLE;
+        return false;
+    }
+    if (rect && (rect->right < rect->left || rect->bottom < rect->top)) {
+        failure = ERROR_INVALID_PARAMETER;
+        return false;
+    }
+    if (!shown_.image || !renderer) {
+        failure = ERROR_NOT_FOUND;
+        return false;
+    }
+    const Rect whole = {0, 0, shown_.image->width, shown_.image->height};
+    const Rect part = rect ? Intersect(Rect{rect->left, rect->top, rect->right, rect->bottom}, whole) : whole;
+    if (part.left == part.right || part.top == part.bottom) return true;
+    if (renderer->UpdateRect(part)) return true;
+    // Refused: the whole image again, on the emulated path if need be.
+    const Shown again = shown_;
+    return Show(again);
+}
+
 bool TalvoWindow::SetPreferLayered(bool prefer)
 {
     preferLayered = prefer;

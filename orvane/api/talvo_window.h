@@ -66,6 +66,14 @@ public:
     bool SetImage(LayeredImage* image, bool perPixelAlpha, COLORREF colourKey, bool useColourKey,
                   BYTE alpha);
 
+    // Shows again the part `rect` of the image last shown (image pixels,
+    // right and bottom excluded, clipped to the image; null: all of it),
+    // with its options. False, with `failure` set, for a rectangle whose
+    // right or bottom lies before its left or top, when no image is shown,
+    // or when the image could not be shown again after the system refused
+    // the update. Nothing of the rectangle on the image: true, nothing done.
+    bool UpdateImageRect(const RECT* rect);
+
     // Records the preference. With an image shown and another kind of
     // renderer now wanted, switches renderers and shows the image again;
     // false, with `failure` set, when that fails.

@@ -128,6 +128,20 @@ BOOL WINAPI SetLayeredImage(HTALVOWINDOW handle, HTALVOBITMAP image, BOOL perPix
     return shown ? TRUE : Failed(failure, FALSE);
 }
 
+BOOL WINAPI UpdateLayeredImageRect(HTALVOWINDOW handle, const RECT* rect)
+{
+    TalvoWindow* controller = FromHandle(handle);
+    if (!controller) return Failed(ERROR_INVALID_PARAMETER, FALSE);
+    bool shown;
+    DWORD failure;
+    {
+        TalvoWindow::Call call(controller);
+        shown = controller->UpdateImageRect(rect);
+        failure = controller->failure;
+    }
+    return shown ? TRUE : Failed(failure, FALSE);
+}
+
 BOOL WINAPI SetTalvoWindowPreferredPath(HTALVOWINDOW handle, DWORD path)
 {
     TalvoWindow* controller = FromHandle(handle);

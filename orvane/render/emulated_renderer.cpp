@@ -84,6 +84,9 @@ bool EmulatedRenderer::SetImage(LayeredImage* image, bool perPixelAlpha, COLORRE
     // Set before SetWindowRgn and SetWindowPos: the position messages they
     // send must already see the new options.
     needsBlend = alpha != 255 || perPixelAlpha;
+    shapePerPixel_ = perPixelAlpha;
+    shapeKeyed_ = useColourKey;
+    shapeKey_ = colourKey;
 
     if (!ApplyShape(perPixelAlpha, colourKey, useColourKey)) {
         compositor.hasImage = false;

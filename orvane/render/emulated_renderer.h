@@ -52,6 +52,12 @@ public:
     bool SetImage(LayeredImage* image, bool perPixelAlpha, COLORREF colourKey,
                   bool useColourKey, BYTE alpha) override;
 
+    // Composes and copies only `rect` of the picture, straight to the
+    // window's DC (nothing when the window is hidden), after the shape's
+    // rows of `rect` are scanned again: the region changes, only in those
+    // rows, when their runs do. Always true.
+    bool UpdateRect(const Rect& rect) override;
+
     // Handles WM_PAINT (while an image is shown) and WM_ERASEBKGND; acts on
     // the position messages and its own WM_TIMER but leaves them unhandled,
     // so the application still passes them on to DefWindowProc.
@@ -88,11 +94,22 @@ private:
     // The window's shape for these options: kept when the run list is the one
     // the window has, else a new region. False when none can be made.
     bool ApplyShape(bool perPixelAlpha, COLORREF colourKey, bool useColourKey);
+    // The shape again in the rows rect.top..rect.bottom - 1 (UpdateRect).
+    void UpdateShapeRows(const Rect& rect);
+    // Makes the window's region the run list shapeRuns_[next], whose rows
+    // top..bottom - 1 alone differ from the region's: the current region
+    // without those rows, joined with `rows` (their runs, as a block).
+    void ReplaceRegionRows(int next, const RectArray& rows, int32_t top, int32_t bottom);
 
     // The run lists of the window's region and of the next shape, in turn.
     RectArray shapeRuns_[2];
     enum Shape { kShapeUnknown, kShapeNone, kShapeRuns0, kShapeRuns1 };
     Shape shape_ = kShapeUnknown;  // what the window's region is
+    // The shape's options of the last SetImage, for UpdateRect.
+    bool shapePerPixel_ = false;
+    bool shapeKeyed_ = false;
+    COLORREF shapeKey_ = 0;
+    RectArray rowRuns_;  // the runs of UpdateRect's rows, kept for the next frame
     // The windows above this one that overlap it, when a reordering began.
     WindowsAbove aboveBefore_;
     bool reordering_ = false;

@@ -11,6 +11,8 @@ LayeredApi::LayeredApi()
         setLayeredWindowAttributes =
             Bind<SetLayeredWindowAttributesProc>(module, "SetLayeredWindowAttributes");
         updateLayeredWindow = Bind<UpdateLayeredWindowProc>(module, "UpdateLayeredWindow");
+        updateLayeredWindowIndirect =
+            Bind<UpdateLayeredWindowIndirectProc>(module, "UpdateLayeredWindowIndirect");
     }
     // One missing function is as good as none.
     available = setLayeredWindowAttributes && updateLayeredWindow;

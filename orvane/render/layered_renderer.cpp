@@ -50,7 +50,33 @@ bool LayeredRenderer::ShowPerPixel(LayeredImage* shown, BYTE alpha)
                                   &blend, ULW_ALPHA))
         return false;
     image = shown;
+    uploadAlpha = alpha;
     return true;
+}
+
+bool LayeredRenderer::UpdateRect(const Rect& rect)
+{
+    if (!image) return false;
+    const RECT dirty = {rect.left, rect.top, rect.right, rect.bottom};
+    if (!perPixelMode) {
+        // The image is painted at the client area's corner.
+        InvalidateRect(window, &dirty, FALSE);
+        return true;
+    }
+    if (!api->updateLayeredWindowIndirect) return ShowPerPixel(image, uploadAlpha);
+    // As ShowPerPixel's upload, with the system told which pixels changed.
+    const SIZE size = {image->width, image->height};
+    const POINT origin = {0, 0};
+    const BLENDFUNCTION blend = {AC_SRC_OVER, 0, uploadAlpha, AC_SRC_ALPHA};
+    UPDATELAYEREDWINDOWINFO info = {};
+    info.cbSize = sizeof info;
+    info.psize = fitToImage ? &size : nullptr;
+    info.hdcSrc = image->dc;
+    info.pptSrc = &origin;
+    info.pblend = &blend;
+    info.dwFlags = ULW_ALPHA;
+    info.prcDirty = &dirty;
+    return api->updateLayeredWindowIndirect(window, &info) != FALSE;
 }
 
 bool LayeredRenderer::ShowWithAttributes(LayeredImage* shown, COLORREF colourKey, bool useColourKey, BYTE alpha)

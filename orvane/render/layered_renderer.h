@@ -28,6 +28,12 @@ public:
     bool SetImage(LayeredImage* image, bool perPixelAlpha, COLORREF colourKey, bool useColourKey,
                   BYTE alpha) override;
 
+    // Per-pixel mode: UpdateLayeredWindowIndirect with `rect` as the dirty
+    // rectangle where the system has it, else the whole image again through
+    // UpdateLayeredWindow. Attribute mode: `rect` is invalidated, and the
+    // window paints it. False when the system refuses the upload.
+    bool UpdateRect(const Rect& rect) override;
+
     // Only in attribute mode: WM_PAINT copies the image (result 0),
     // WM_ERASEBKGND erases nothing (result 1). Everything else: false.
     bool HandleMessage(LRESULT* result, UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -35,6 +41,7 @@ public:
     LayeredApi* api;
     LayeredImage* image = nullptr;  // last image the system accepted; borrowed
     bool perPixelMode = true;       // the system composes from the alpha channel
+    BYTE uploadAlpha = 255;         // the constant alpha of the last per-pixel upload
 
 private:
     bool ShowPerPixel(LayeredImage* shown, BYTE alpha);

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "orvane/image/layered_image.h"
+#include "orvane/image/rect.h"
 
 namespace orvane {
 
@@ -24,6 +25,12 @@ public:
     //   the rest show at `alpha`; else the whole image shows at `alpha`.
     virtual bool SetImage(LayeredImage* image, bool perPixelAlpha, COLORREF colourKey,
                           bool useColourKey, BYTE alpha) = 0;
+
+    // Shows again the part `rect` of the image last shown, with its options:
+    // only these pixels changed. `rect` lies on the image and is not empty;
+    // an image has been shown. False when the system refused the update
+    // (the caller then shows the whole image again).
+    virtual bool UpdateRect(const Rect& rect) = 0;
 
     // Offered every message of the window. True when handled; the window
     // procedure then returns *result.

@@ -17,15 +17,19 @@ using orvane_test::ThisProgram;
 namespace {
 
 const std::vector<std::string> kBothNames = {"SetLayeredWindowAttributes", "UpdateLayeredWindow"};
+const std::vector<std::string> kAllNames = {"SetLayeredWindowAttributes", "UpdateLayeredWindow",
+                                            "UpdateLayeredWindowIndirect"};
 
 }  // namespace
 
-TEST(LayeredApi, BindsBothFunctionsOfUser32AndFreesItOnce)
+TEST(LayeredApi, BindsTheFunctionsOfUser32AndFreesItOnce)
 {
     // Held here too, so the module is the one this program sees.
     HMODULE user32 = LoadLibraryA("user32.dll");
     FARPROC realSet = GetProcAddress(user32, "SetLayeredWindowAttributes");
     FARPROC realUpdate = GetProcAddress(user32, "UpdateLayeredWindow");
+    FARPROC realIndirect = GetProcAddress(user32, "UpdateLayeredWindowIndirect");
+    ASSERT_NE(nullptr, realIndirect);
 
     LayeredBindingSeam seam(ThisProgram());
     ASSERT_TRUE(seam.applied());
@@ -35,8 +39,9 @@ TEST(LayeredApi, BindsBothFunctionsOfUser32AndFreesItOnce)
         EXPECT_EQ(user32, api.module);
         EXPECT_EQ(reinterpret_cast<void*>(realSet), reinterpret_cast<void*>(api.setLayeredWindowAttributes));
         EXPECT_EQ(reinterpret_cast<void*>(realUpdate), reinterpret_cast<void*>(api.updateLayeredWindow));
+        EXPECT_EQ(reinterpret_cast<void*>(realIndirect), reinterpret_cast<void*>(api.updateLayeredWindowIndirect));
         EXPECT_EQ(std::vector<std::string>{"USER32.DLL"}, seam.loaded);
-        EXPECT_EQ(kBothNames, seam.lookedUp);
+        EXPECT_EQ(kAllNames, seam.lookedUp);
         EXPECT_TRUE(seam.freed.empty());
     }
     EXPECT_EQ(std::vector<HMODULE>{user32}, seam.freed);
@@ -62,6 +67,15 @@ TEST(LayeredApi, OneMissingFunctionIsAsGoodAsNone)
     }
 }
 
+TEST(LayeredApi, WithoutTheIndirectUploadTheOtherTwoStillServe)
+{
+    LayeredBindingSeam seam(ThisProgram(), "UpdateLayeredWindowIndirect");
+    LayeredApi api;
+    EXPECT_TRUE(api.available);
+    EXPECT_NE(nullptr, api.updateLayeredWindow);
+    EXPECT_EQ(nullptr, api.updateLayeredWindowIndirect);
+}
+
 TEST(LayeredApi, FailedLoadLooksUpNothingAndFreesNothing)
 {
     LayeredBindingSeam seam(ThisProgram());
@@ -72,6 +86,7 @@ TEST(LayeredApi, FailedLoadLooksUpNothingAndFreesNothing)
         EXPECT_EQ(nullptr, api.module);
         EXPECT_EQ(nullptr, api.setLayeredWindowAttributes);
         EXPECT_EQ(nullptr, api.updateLayeredWindow);
+        EXPECT_EQ(nullptr, api.updateLayeredWindowIndirect);
     }
     EXPECT_EQ(1u, seam.loaded.size());
     EXPECT_TRUE(seam.lookedUp.empty());
