@@ -129,6 +129,29 @@ typedef BOOL (WINAPI *PFN_SetLayeredImage)(HTALVOWINDOW window, HTALVOBITMAP ima
 BOOL WINAPI UpdateLayeredImageRect(HTALVOWINDOW window, const RECT *rect);
 typedef BOOL (WINAPI *PFN_UpdateLayeredImageRect)(HTALVOWINDOW window, const RECT *rect);
 
+/* Input options of SetTalvoWindowInput.
+ * TALVO_INPUT_DRAG: a press on any pixel the image shows (alpha above 0 with
+ * per-pixel alpha; not the key with a colour key; every pixel otherwise)
+ * drags the window: the library answers WM_NCHITTEST there with HTCAPTION.
+ * TALVO_INPUT_CLICK_THROUGH: every click passes through the whole window to
+ * what lies beneath (WS_EX_TRANSPARENT on the layered window). */
+#define TALVO_INPUT_DRAG          0x00000001
+#define TALVO_INPUT_CLICK_THROUGH 0x00000002
+
+/* Sets the input options of `window` (0: none, the default). The window
+ * procedure needs no change: a subclassing controller sees WM_NCHITTEST
+ * itself, else UpdateTalvoWindow answers it. Pixels the image does not show
+ * let clicks through on both paths already. Click-through acts only while the
+ * layered path serves (with the path it goes, and comes back with it): an
+ * ordinary window can pass a click only to windows of its own thread
+ * (HTTRANSPARENT), never to another program's, so on the emulated path it is
+ * refused. 1 when set; 0, nothing changed, for a null window or unknown flags
+ * (ERROR_INVALID_PARAMETER), click-through while the emulated path serves or
+ * no path yet (ERROR_NOT_SUPPORTED), a subclassing controller whose window is
+ * gone (ERROR_INVALID_WINDOW_HANDLE). */
+BOOL WINAPI SetTalvoWindowInput(HTALVOWINDOW window, DWORD flags);
+typedef BOOL (WINAPI *PFN_SetTalvoWindowInput)(HTALVOWINDOW window, DWORD flags);
+
 /* ---- Choosing the path ------------------------------------------------- */
 
 /* Which path serves a window: the system composes a layered window, or the

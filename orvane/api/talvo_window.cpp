@@ -1,6 +1,12 @@
 #include "orvane/api/talvo_window.h"
 
+#include <windowsx.h>
+
+#include <cstdint>
+#include <cstring>
 #include <new>
+
+#include "orvane/api/orvane.h"
 
 #include "orvane/render/emulated_renderer.h"
 #include "orvane/render/layered_renderer.h"
@@ -18,6 +24,7 @@ TalvoWindow::~TalvoWindow()
     // sends find no renderer.
     DropRenderer();
     DeleteRetired();
+    ApplyClickThrough();
 }
 
 void TalvoWindow::DropRenderer()
@@ -98,6 +105,7 @@ WindowRenderer* TalvoWindow::EnsureRenderer()
     if (renderer) renderer->fitToImage = fitToImage;
     // Recorded also after a failure: the null renderer makes the next call try again.
     rendererKind = wanted;
+    ApplyClickThrough();
     return renderer;
 }
 
@@ -114,6 +122,12 @@ WindowRenderer* TalvoWindow::CreateRenderer(int32_t kind)
 void TalvoWindow::HandleMessage(bool* handled, LRESULT* result, UINT message, WPARAM wParam,
                                 LPARAM lParam)
 {
+    if (message == WM_NCHITTEST && dragByImage && !windowGone &&
+        ShowsPixelAt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam))) {
+        *result = HTCAPTION;
+        *handled = true;
+        return;
+    }
     *handled = renderer ? renderer->HandleMessage(result, message, wParam, lParam) : false;
 }
 
@@ -183,6 +197,53 @@ bool TalvoWindow::UpdateImageRect(const RECT* rect)
     return Show(again);
 }
 
+bool TalvoWindow::ShowsPixelAt(int x, int y) const
+{
+    const LayeredImage* image = shown_.image;
+    if (!image || !image->bits) return false;
+    RECT w = {0, 0, 0, 0};
+    GetWindowRect(window, &w);
+    const int64_t ix = static_cast<int64_t>(x) - w.left, iy = static_cast<int64_t>(y) - w.top;
+    if (ix < 0 || iy < 0 || ix >= image->width || iy >= image->height) return false;
+    // GDI may still be drawing into the image.
+    GdiFlush();
+    uint32_t pixel;
+    std::memcpy(&pixel, image->bits + iy * image->stride + 4 * ix, sizeof pixel);
+    if (shown_.perPixelAlpha) return (pixel >> 24) != 0;
+    if (!shown_.useColourKey) return true;
+    // COLORREF is 0x00BBGGRR, the pixel 0xAARRGGBB.
+    const COLORREF key = shown_.colourKey;
+    const uint32_t keyPixel = (key & 0xFFu) << 16 | (key & 0xFF00u) | ((key >> 16) & 0xFFu);
+    return (pixel & 0x00FFFFFFu) != keyPixel;
+}
+
+bool TalvoWindow::SetInput(DWORD flags)
+{
+    if (windowGone) {
+        failure = ERROR_INVALID_WINDOW_HANDLE;
+        return false;
+    }
+    const bool through = (flags & TALVO_INPUT_CLICK_THROUGH) != 0;
+    if (through && ServingKind() != kLayeredRenderer) {
+        failure = ERROR_NOT_SUPPORTED;
+        return false;
+    }
+    dragByImage = (flags & TALVO_INPUT_DRAG) != 0;
+    clickThrough = through;
+    ApplyClickThrough();
+    return true;
+}
+
+void TalvoWindow::ApplyClickThrough()
+{
+    const bool wanted = clickThrough && renderer && rendererKind == kLayeredRenderer && !windowGone;
+    if (wanted == transparentSet_ || !window) return;
+    const LONG style = GetWindowLongA(window, GWL_EXSTYLE);
+    if (wanted && (style & WS_EX_TRANSPARENT)) return;  // the application's own: not ours to take away
+    SetWindowLongA(window, GWL_EXSTYLE, wanted ? (style | WS_EX_TRANSPARENT) : (style & ~WS_EX_TRANSPARENT));
+    transparentSet_ = wanted;
+}
+
 bool TalvoWindow::SetPreferLayered(bool prefer)
 {
     preferLayered = prefer;
@@ -208,6 +269,7 @@ LRESULT TalvoWindow::SubclassedMessage(HWND hwnd, UINT message, WPARAM wParam, L
         DropRenderer();
         shown_.image = nullptr;
         windowGone = true;
+        transparentSet_ = false;  // goes with the window
     } else {
         bool handled = false;
         LRESULT result = 0;

@@ -74,6 +74,12 @@ public:
     // the update. Nothing of the rectangle on the image: true, nothing done.
     bool UpdateImageRect(const RECT* rect);
 
+    // The input options (TALVO_INPUT_DRAG, TALVO_INPUT_CLICK_THROUGH).
+    // False, with `failure` set and nothing changed, for click-through while
+    // the emulated path serves (or no renderer does): an ordinary window can
+    // pass a click on to windows of its own thread only.
+    bool SetInput(DWORD flags);
+
     // Records the preference. With an image shown and another kind of
     // renderer now wanted, switches renderers and shows the image again;
     // false, with `failure` set, when that fails.
@@ -104,6 +110,8 @@ public:
     WindowSubclass subclass;      // installed when the controller takes the messages itself
     bool subclassed = false;      // opened to take them: UpdateTalvoWindow leaves them alone
     bool windowGone = false;      // WM_NCDESTROY came; nothing can be shown any more
+    bool dragByImage = false;     // WM_NCHITTEST over a shown pixel answers HTCAPTION
+    bool clickThrough = false;    // the layered window lets every click pass (WS_EX_TRANSPARENT)
 
 private:
     // The image and options last shown, to show again on another renderer.
@@ -123,12 +131,20 @@ private:
     // in `retired_` until the outermost call returns.
     void DropRenderer();
     void DeleteRetired();
+    // WS_EX_TRANSPARENT on the window exactly while click-through is asked
+    // for and the layered renderer serves; the application's own bit is
+    // left alone.
+    void ApplyClickThrough();
+    // Whether the image shown shows the window pixel at screen point
+    // (x, y) (the image's first pixel at the window rectangle's corner).
+    bool ShowsPixelAt(int x, int y) const;
 
     Shown shown_ = {};  // image null while nothing is shown
 
     int32_t depth_ = 0;             // calls into the controller now running
     bool closeRequested_ = false;
     WindowRenderer* retired_ = nullptr;  // owned list (nextRetired), replaced while running
+    bool transparentSet_ = false;   // WS_EX_TRANSPARENT was added by the controller
 };
 
 }  // namespace orvane

@@ -142,6 +142,21 @@ BOOL WINAPI UpdateLayeredImageRect(HTALVOWINDOW handle, const RECT* rect)
     return shown ? TRUE : Failed(failure, FALSE);
 }
 
+BOOL WINAPI SetTalvoWindowInput(HTALVOWINDOW handle, DWORD flags)
+{
+    TalvoWindow* controller = FromHandle(handle);
+    if (!controller || (flags & ~static_cast<DWORD>(TALVO_INPUT_DRAG | TALVO_INPUT_CLICK_THROUGH)))
+        return Failed(ERROR_INVALID_PARAMETER, FALSE);
+    bool set;
+    DWORD failure;
+    {
+        TalvoWindow::Call call(controller);
+        set = controller->SetInput(flags);
+        failure = controller->failure;
+    }
+    return set ? TRUE : Failed(failure, FALSE);
+}
+
 BOOL WINAPI SetTalvoWindowPreferredPath(HTALVOWINDOW handle, DWORD path)
 {
     TalvoWindow* controller = FromHandle(handle);
