@@ -7,9 +7,10 @@
 //             UpdateLayeredWindow of the whole image, on a plain layered
 //             window fed from this program's own DIB section, no library;
 //   floor:    the work itself, the area blended over a copy of what lies
-//             behind it and copied to a plain window through a DC held for
-//             the run (the fastest of the ways tried), with the end of a
-//             frame;
+//             behind it and copied through a DC held for the run into a plain
+//             window of the same size and shape (the fastest of the ways
+//             tried), with the end of a frame; and the same into a small
+//             window without region, which shows what the shape costs;
 //   end:      the end of a frame alone: the queue emptied and a screen pixel
 //             read back (then the X server has drawn everything before it).
 // The area's new pixels are written before each frame's clock starts.
@@ -195,9 +196,36 @@ int main(int argc, char** argv)
     info.prcDirty = &kDirty;
     ShowWindow(rawWindow.hwnd(), SW_HIDE);
 
-    // The floor: a plain window where the area would be, the area's image
-    // and what lies behind it (read from the screen once), a DC held for the run.
-    orvane_test::TestWindow floorWindow(RECT{kLeft + kAreaLeft, kTop + kAreaTop, kLeft + kAreaLeft + kArea,
+    // The floor: the work itself, the area blended over what lies behind it
+    // (read from the screen once) and copied through a DC held for the run,
+    // into a plain window of the library's window's size and shape (the
+    // same region, built here from the image) where the area would be, and,
+    // for comparison, into a window of the area's size without a region.
+    orvane_test::TestWindow shapedWindow(kPlace, WS_POPUP);
+    {
+        std::vector<RECT> runs;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth;) {
+                if (!(ImagePixel(x, y) >> 24)) {
+                    ++x;
+                    continue;
+                }
+                int end = x;
+                while (end < kWidth && (ImagePixel(end, y) >> 24)) ++end;
+                runs.push_back(RECT{x, y, end, y + 1});
+                x = end;
+            }
+        std::vector<uint8_t> block(sizeof(RGNDATAHEADER) + runs.size() * sizeof(RECT));
+        auto* data = reinterpret_cast<RGNDATA*>(block.data());
+        data->rdh.dwSize = sizeof(RGNDATAHEADER);
+        data->rdh.iType = RDH_RECTANGLES;
+        data->rdh.nCount = static_cast<DWORD>(runs.size());
+        data->rdh.rcBound = RECT{0, 0, kWidth, kHeight};
+        std::memcpy(data->Buffer, runs.data(), runs.size() * sizeof(RECT));
+        HRGN shape = ExtCreateRegion(nullptr, static_cast<DWORD>(block.size()), data);
+        if (!shape || !SetWindowRgn(shapedWindow.hwnd(), shape, FALSE)) return 1;
+    }
+    orvane_test::TestWindow smallWindow(RECT{kLeft + kAreaLeft, kTop + kAreaTop, kLeft + kAreaLeft + kArea,
                                              kTop + kAreaTop + kArea},
                                         WS_POPUP);
     Dib floorImage(kArea, kArea), floorBehind(kArea, kArea), floorPicture(kArea, kArea);
@@ -206,27 +234,32 @@ int main(int argc, char** argv)
         BitBlt(floorBehind.dc, 0, 0, kArea, kArea, screen, kLeft + kAreaLeft, kTop + kAreaTop, SRCCOPY);
         ReleaseDC(nullptr, screen);
     }
-    const HDC floorDc = GetDC(floorWindow.hwnd());
+    const HDC shapedDc = GetDC(shapedWindow.hwnd());
+    const HDC smallDc = GetDC(smallWindow.hwnd());
     const orvane::PixelView source = floorImage.View(orvane::Argb32Premultiplied);
     const orvane::PixelView behind = floorBehind.View(orvane::Rgb32);
     const orvane::PixelView picture = floorPicture.View(orvane::Rgb32);
     const orvane::PixelPoint zero = {0, 0};
+    auto blendArea = [&] {
+        GdiFlush();
+        picture.Blend(source, zero, behind, zero, 255);
+    };
     const FloorWay ways[] = {
-        {"blend into a DIB section, BitBlt",
+        {"BitBlt from a DIB section",
          [&] {
-             GdiFlush();
-             picture.Blend(source, zero, behind, zero, 255);
-             BitBlt(floorDc, 0, 0, kArea, kArea, floorPicture.dc, 0, 0, SRCCOPY);
+             blendArea();
+             BitBlt(shapedDc, kAreaLeft, kAreaTop, kArea, kArea, floorPicture.dc, 0, 0, SRCCOPY);
          }},
-        {"blend into a DIB section, SetDIBitsToDevice",
+        {"SetDIBitsToDevice",
          [&] {
-             picture.Blend(source, zero, behind, zero, 255);
-             SetDIBitsToDevice(floorDc, 0, 0, kArea, kArea, 0, 0, 0, kArea, floorPicture.bits, &floorPicture.info,
-                               DIB_RGB_COLORS);
+             blendArea();
+             SetDIBitsToDevice(shapedDc, kAreaLeft, kAreaTop, kArea, kArea, 0, 0, 0, kArea, floorPicture.bits,
+                               &floorPicture.info, DIB_RGB_COLORS);
          }},
     };
     constexpr int kWays = sizeof ways / sizeof ways[0];
-    ShowWindow(floorWindow.hwnd(), SW_HIDE);
+    ShowWindow(shapedWindow.hwnd(), SW_HIDE);
+    ShowWindow(smallWindow.hwnd(), SW_HIDE);
 
     // The tile goes to the floor's own image, whose origin is the area's.
     auto writeFloorTile = [&](const std::vector<uint32_t>& tile) {
@@ -279,19 +312,28 @@ int main(int argc, char** argv)
     // The floor ways, each a path of its own; the fastest per round counts.
     std::vector<Path> floors;
     for (const FloorWay& way : ways)
-        floors.push_back(Path{way.name, floorWindow.hwnd(), nullptr,
+        floors.push_back(Path{way.name, shapedWindow.hwnd(), nullptr,
                               [&way] {
                                   way.copy();
                                   EmptyQueue();
                               },
                               {}});
+    // Not a floor of this traffic (no region, a small window): what the
+    // shape costs the system.
+    Path unshaped = {"the same into a small window without region", smallWindow.hwnd(), nullptr,
+                     [&] {
+                         blendArea();
+                         BitBlt(smallDc, 0, 0, kArea, kArea, floorPicture.dc, 0, 0, SRCCOPY);
+                         EmptyQueue();
+                     },
+                     {}};
 
     auto run = [&](Path& path, int count, int* frame) {
         double total = 0;
         for (int i = 0; i < count; ++i) {
             const std::vector<uint32_t>& tile = tiles[(*frame)++ % kDrawn];
             if (path.rows) WriteTile(path.rows, tile);
-            else if (path.window == floorWindow.hwnd()) writeFloorTile(tile);
+            else if (path.window) writeFloorTile(tile);
             const double start = Now();
             path.show();
             total += Now() - start;
@@ -311,10 +353,10 @@ int main(int argc, char** argv)
     std::vector<double> emulatedToFloor, layeredToRaw, floorMs;
     std::vector<int> wins(kWays, 0);
     for (int round = 0; round < rounds; ++round) {
-        const size_t all = paths.size() + floors.size();
+        const size_t all = paths.size() + floors.size() + 1;
         for (size_t k = 0; k < all; ++k) {
             const size_t n = (k + static_cast<size_t>(round)) % all;
-            runShown(n < paths.size() ? paths[n] : floors[n - paths.size()]);
+            runShown(n < paths.size() ? paths[n] : n < all - 1 ? floors[n - paths.size()] : unshaped);
         }
         int best = 0;
         for (int w = 1; w < kWays; ++w)
@@ -324,13 +366,15 @@ int main(int argc, char** argv)
         emulatedToFloor.push_back(paths[0].ms.back() / floors[best].ms.back());
         layeredToRaw.push_back(paths[2].ms.back() / paths[4].ms.back());
     }
-    ReleaseDC(floorWindow.hwnd(), floorDc);
+    ReleaseDC(shapedWindow.hwnd(), shapedDc);
+    ReleaseDC(smallWindow.hwnd(), smallDc);
 
     std::printf("dirty rectangle: %d x %d per-pixel alpha, a %d x %d area new every frame, %d interleaved rounds of"
                 " %d frames, medians (ms per frame)\n",
                 kWidth, kHeight, kArea, kArea, rounds, frames);
     for (const Path& path : paths) std::printf("  %-44s %7.3f\n", path.name, Median(path.ms));
     for (const Path& path : floors) std::printf("  floor: %-37s %7.3f\n", path.name, Median(path.ms));
+    std::printf("  %-44s %7.3f\n", unshaped.name, Median(unshaped.ms));
     const double end = Median(paths[6].ms), floor = Median(floorMs);
     std::printf("  the work itself (floor less the end of a frame) %7.3f\n", floor - end);
     int winner = 0;
