@@ -110,7 +110,7 @@ TEST_F(WindowExportsTest, DllExportsTheFourteenPlainNamesAndTheAdditions)
         // Additions
         "SetTalvoWindowPreferredPath", "GetTalvoWindowPath", "SetTalvoWindowFitToImage", "OpenTalvoWindowEx",
         "OpenTalvoBitmapFromFile", "OpenTalvoBitmapFromMemory", "PremultiplyLayeredImage",
-        "SetLayeredImageAlpha", "GetOrvaneVersion",
+        "SetLayeredImageAlpha", "GetOrvaneVersion", "UpdateLayeredImageRect", "SetTalvoWindowInput",
     };
     const std::vector<std::string> names = ExportedNames(OrvaneDll());
     EXPECT_EQ(expected, std::set<std::string>(names.begin(), names.end()));

@@ -29,6 +29,8 @@ struct orvane_exports {
     BOOL (WINAPI *premultiply)(HTALVOBITMAP);
     BOOL (WINAPI *setAlpha)(HTALVOBITMAP, const RECT *, BYTE);
     DWORD (WINAPI *version)(void);
+    BOOL (WINAPI *updateRect)(HTALVOWINDOW, const RECT *);
+    BOOL (WINAPI *setInput)(HTALVOWINDOW, DWORD);
 };
 
 extern const struct orvane_exports orvane_header_exports;
@@ -55,7 +57,9 @@ const struct orvane_exports orvane_header_exports = {
     OpenTalvoBitmapFromMemory,
     PremultiplyLayeredImage,
     SetLayeredImageAlpha,
-    GetOrvaneVersion
+    GetOrvaneVersion,
+    UpdateLayeredImageRect,
+    SetTalvoWindowInput
 };
 
 /* What a program that loads the DLL itself declares, one PFN_ per export,
@@ -84,6 +88,8 @@ struct orvane_loaded_exports {
     PFN_PremultiplyLayeredImage premultiplyLayeredImage;
     PFN_SetLayeredImageAlpha setLayeredImageAlpha;
     PFN_GetOrvaneVersion getOrvaneVersion;
+    PFN_UpdateLayeredImageRect updateLayeredImageRect;
+    PFN_SetTalvoWindowInput setTalvoWindowInput;
 };
 
 extern const struct orvane_loaded_exports orvane_header_loaded_exports;
@@ -110,7 +116,9 @@ const struct orvane_loaded_exports orvane_header_loaded_exports = {
     &OpenTalvoBitmapFromMemory,
     &PremultiplyLayeredImage,
     &SetLayeredImageAlpha,
-    &GetOrvaneVersion
+    &GetOrvaneVersion,
+    &UpdateLayeredImageRect,
+    &SetTalvoWindowInput
 };
 
 /* The version macros are plain integers, usable in #if, and ORVANE_VERSION
@@ -130,6 +138,9 @@ const struct orvane_loaded_exports orvane_header_loaded_exports = {
 
 extern const DWORD orvane_header_open_flags;
 const DWORD orvane_header_open_flags = TALVO_OPEN_SUBCLASS;
+
+extern const DWORD orvane_header_input_flags;
+const DWORD orvane_header_input_flags = TALVO_INPUT_DRAG | TALVO_INPUT_CLICK_THROUGH;
 
 /* The path constants are plain integer constants, usable in switch labels. */
 extern int orvane_header_path_is_known(DWORD path);
