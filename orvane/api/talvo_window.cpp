@@ -2,6 +2,7 @@
 
 #include <windowsx.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -208,7 +209,8 @@ bool TalvoWindow::ShowsPixelAt(int x, int y) const
     // GDI may still be drawing into the image.
     GdiFlush();
     uint32_t pixel;
-    std::memcpy(&pixel, image->bits + iy * image->stride + 4 * ix, sizeof pixel);
+    std::memcpy(&pixel, image->bits + static_cast<ptrdiff_t>(iy) * image->stride + 4 * static_cast<ptrdiff_t>(ix),
+                sizeof pixel);
     if (shown_.perPixelAlpha) return (pixel >> 24) != 0;
     if (!shown_.useColourKey) return true;
     // COLORREF is 0x00BBGGRR, the pixel 0xAARRGGBB.
