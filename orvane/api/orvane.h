@@ -53,10 +53,12 @@ typedef struct TalvoWindow_ *HTALVOWINDOW;
 /* ---- Windows ----------------------------------------------------------- */
 
 /* Opens a controller on `window`; a layered window from now on where the system
- * offers layered windows. `timerId` is reserved for the library on `window`.
- * Null when memory runs out. Checks nothing about the window (a null handle,
- * another thread's window, a child window and a window that has a controller
- * already are all accepted): OpenTalvoWindowEx checks them. */
+ * offers layered windows and the screen shows their translucency (under Wine
+ * without a compositing manager it does not: the emulated path serves there;
+ * see SetTalvoWindowPreferredPath). `timerId` is reserved for the library on
+ * `window`. Null when memory runs out. Checks nothing about the window (a null
+ * handle, another thread's window, a child window and a window that has a
+ * controller already are all accepted): OpenTalvoWindowEx checks them. */
 HTALVOWINDOW WINAPI OpenTalvoWindow(HWND window, UINT timerId);
 typedef HTALVOWINDOW (WINAPI *PFN_OpenTalvoWindow)(HWND window, UINT timerId);
 
@@ -64,6 +66,11 @@ typedef HTALVOWINDOW (WINAPI *PFN_OpenTalvoWindow)(HWND window, UINT timerId);
  * the window and receives its messages itself, before the window procedure,
  * which then needs no UpdateTalvoWindow call (and gets nothing from one). */
 #define TALVO_OPEN_SUBCLASS 0x00000001
+/* TALVO_OPEN_LAYERED, TALVO_OPEN_EMULATED: the path the controller prefers from
+ * the start, as SetTalvoWindowPreferredPath would set it, in place of the
+ * library's own choice (which then asks nothing of the screen). */
+#define TALVO_OPEN_LAYERED  0x00000002
+#define TALVO_OPEN_EMULATED 0x00000004
 
 /* Opens a controller on `window` as OpenTalvoWindow does, with `flags`.
  * TALVO_OPEN_SUBCLASS: messages the library handles end there; all others,
@@ -72,8 +79,8 @@ typedef HTALVOWINDOW (WINAPI *PFN_OpenTalvoWindow)(HWND window, UINT timerId);
  * the window's destruction (WM_NCDESTROY), whichever comes first, removes the
  * subclass; a window procedure the application installed later keeps working.
  * After WM_NCDESTROY the controller shows nothing; close it as usual.
- * Null, with the last error set, for unknown flags or a child window
- * (ERROR_INVALID_PARAMETER), a handle that is not a window
+ * Null, with the last error set, for unknown flags, both path flags or a
+ * child window (ERROR_INVALID_PARAMETER), a handle that is not a window
  * (ERROR_INVALID_WINDOW_HANDLE), a window of another thread
  * (ERROR_ACCESS_DENIED), a window that has an open controller already, from
  * either function (ERROR_ALREADY_EXISTS), no memory, or the system's own code
@@ -160,9 +167,11 @@ typedef BOOL (WINAPI *PFN_SetTalvoWindowInput)(HTALVOWINDOW window, DWORD flags)
 #define TALVO_PATH_LAYERED  1
 #define TALVO_PATH_EMULATED 2
 
-/* Sets the path `window` prefers: TALVO_PATH_LAYERED (the default; emulated
- * where the system offers no layered windows or has refused them for this
- * window) or TALVO_PATH_EMULATED. With an image shown it takes effect at once:
+/* Sets the path `window` prefers: TALVO_PATH_LAYERED (emulated where the
+ * system offers no layered windows or has refused them for this window) or
+ * TALVO_PATH_EMULATED. The default is layered, except where the screen shows
+ * a layered window's per-pixel alpha opaque (under Wine without a compositing
+ * manager, found once per process by a look at the screen): there emulated. With an image shown it takes effect at once:
  * the image is shown again, with the same options, on the path that now
  * serves; otherwise at the next SetLayeredImage. Asking for the layered path
  * again lets the controller try it again after a refusal. 1 when set (and

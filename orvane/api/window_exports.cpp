@@ -4,6 +4,7 @@
 #include "orvane/api/export_result.h"
 #include "orvane/api/orvane.h"
 #include "orvane/api/talvo_window.h"
+#include "orvane/render/layered_translucency.h"
 
 using orvane::Failed;
 using orvane::LayeredImage;
@@ -36,6 +37,16 @@ void UnmarkServed(HWND window, const TalvoWindow* controller)
         RemovePropA(window, kControllerProperty);
 }
 
+constexpr DWORD kPathFlags = TALVO_OPEN_LAYERED | TALVO_OPEN_EMULATED;
+
+// The path a controller prefers unless the application chose: layered where
+// the screen shows its translucency. Where the system offers no layered
+// windows the controller emulates whatever it prefers, and nothing is asked.
+bool DefaultPrefersLayered(const TalvoWindow& controller)
+{
+    return !controller.api.available || LayeredAlphaShowsTranslucent(controller.api);
+}
+
 }  // namespace
 
 extern "C" {
@@ -44,6 +55,7 @@ HTALVOWINDOW WINAPI OpenTalvoWindow(HWND window, UINT timerId)
 {
     TalvoWindow* controller = new (std::nothrow) TalvoWindow;
     if (!controller) return Failed(ERROR_NOT_ENOUGH_MEMORY, HTALVOWINDOW{nullptr});
+    controller->preferLayered = DefaultPrefersLayered(*controller);
     controller->Attach(window, timerId);
     MarkServed(IsWindow(window) ? window : nullptr, controller);
     return reinterpret_cast<HTALVOWINDOW>(controller);
@@ -51,7 +63,8 @@ HTALVOWINDOW WINAPI OpenTalvoWindow(HWND window, UINT timerId)
 
 HTALVOWINDOW WINAPI OpenTalvoWindowEx(HWND window, UINT timerId, DWORD flags)
 {
-    if (flags & ~static_cast<DWORD>(TALVO_OPEN_SUBCLASS)) return Failed(ERROR_INVALID_PARAMETER, HTALVOWINDOW{nullptr});
+    if ((flags & ~static_cast<DWORD>(TALVO_OPEN_SUBCLASS | kPathFlags)) || (flags & kPathFlags) == kPathFlags)
+        return Failed(ERROR_INVALID_PARAMETER, HTALVOWINDOW{nullptr});
     if (!IsWindow(window)) return Failed(ERROR_INVALID_WINDOW_HANDLE, HTALVOWINDOW{nullptr});
     // Another thread's window cannot be subclassed, nor served from this one.
     if (GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId())
@@ -72,6 +85,10 @@ HTALVOWINDOW WINAPI OpenTalvoWindowEx(HWND window, UINT timerId, DWORD flags)
         }
         controller->subclassed = true;
     }
+    if (flags & kPathFlags)
+        controller->preferLayered = (flags & TALVO_OPEN_LAYERED) != 0;
+    else
+        controller->preferLayered = DefaultPrefersLayered(*controller);
     controller->Attach(window, timerId);
     MarkServed(window, controller);
     return reinterpret_cast<HTALVOWINDOW>(controller);

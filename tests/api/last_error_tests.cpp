@@ -225,7 +225,10 @@ TEST_F(LastErrorTest, OpeningASubclassingControllerOnAnUnusableWindow)
     const HWND window = plain.hwnd();
     const DWORD subclass = TALVO_OPEN_SUBCLASS;
     const Case cases[] = {
-        {"unknown flag", [window] { return Bits(OpenTalvoWindowEx(window, 1, 2)); }, 0, ERROR_INVALID_PARAMETER},
+        {"unknown flag", [window] { return Bits(OpenTalvoWindowEx(window, 1, 8)); }, 0, ERROR_INVALID_PARAMETER},
+        {"both paths",
+         [window] { return Bits(OpenTalvoWindowEx(window, 1, TALVO_OPEN_LAYERED | TALVO_OPEN_EMULATED)); }, 0,
+         ERROR_INVALID_PARAMETER},
         {"null window", [] { return Bits(OpenTalvoWindowEx(nullptr, 1, 0)); }, 0, ERROR_INVALID_WINDOW_HANDLE},
         {"not a window", [subclass] { return Bits(OpenTalvoWindowEx(reinterpret_cast<HWND>(0x4321), 1, subclass)); },
          0, ERROR_INVALID_WINDOW_HANDLE},
