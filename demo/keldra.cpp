@@ -2,7 +2,8 @@
 // window at the top-left corner of the screen shows a drawn image with white
 // see-through and the rest at constant alpha 100; the left mouse button drags it.
 // "keldra /emulated" shows it on the emulated path, as on a system without
-// layered windows.
+// layered windows; "keldra /layered" on the layered path even where the
+// screen would show its translucency opaque.
 #include <windows.h>
 
 #include "orvane/api/orvane.h"
@@ -12,7 +13,7 @@ namespace {
 // The program's whole state, shared by WinMain and the window procedure.
 HTALVOWINDOW controller = nullptr;
 HTALVOBITMAP image = nullptr;
-bool emulated = false;  // from the command line
+DWORD path = 0;  // TALVO_PATH_LAYERED or _EMULATED from the command line; 0: the library's choice
 int anchorX = 0;
 int anchorY = 0;
 
@@ -26,7 +27,7 @@ int HighY(LPARAM lParam) { return static_cast<short>(HIWORD(lParam)); }
 void Create(HWND hwnd)
 {
     controller = OpenTalvoWindow(hwnd, kTimerId);
-    if (emulated) SetTalvoWindowPreferredPath(controller, TALVO_PATH_EMULATED);
+    if (path) SetTalvoWindowPreferredPath(controller, path);
     image = OpenTalvoBitmap(100, 100);
     HDC dc = GetLayeredImageDeviceContextHandle(image);
     // A fresh memory DC holds the black pen and the white brush: a white
@@ -82,23 +83,25 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
-// True when the command line is the one switch, /emulated or -emulated.
-bool AsksForEmulated(const char* commandLine)
+// The path the command line asks for with its one switch (/emulated or
+// -emulated, /layered or -layered), or 0.
+DWORD AskedPath(const char* commandLine)
 {
     while (*commandLine == ' ' || *commandLine == '\t') ++commandLine;
-    if (*commandLine != '/' && *commandLine != '-') return false;
+    if (*commandLine != '/' && *commandLine != '-') return 0;
     char word[10] = {};
     int length = 0;
     for (++commandLine; *commandLine && *commandLine != ' ' && *commandLine != '\t'; ++commandLine)
         if (length < 9) word[length++] = *commandLine;
-    return lstrcmpiA(word, "emulated") == 0;
+    if (lstrcmpiA(word, "emulated") == 0) return TALVO_PATH_EMULATED;
+    return lstrcmpiA(word, "layered") == 0 ? TALVO_PATH_LAYERED : 0;
 }
 
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
 {
-    emulated = AsksForEmulated(commandLine);
+    path = AskedPath(commandLine);
     WNDCLASSA windowClass = {};
     windowClass.style = CS_HREDRAW | CS_VREDRAW;
     windowClass.lpfnWndProc = WindowProc;

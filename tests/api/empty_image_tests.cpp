@@ -47,7 +47,8 @@ TEST(EmptyImage, SetLayeredImageRefusesItOnBothPathsAndChangesNothing)
         std::unique_ptr<LayeredBindingSeam> seam;
         if (emulated) seam.reset(new LayeredBindingSeam(OrvaneDll(), "UpdateLayeredWindow"));
         TestWindow window(RECT{300, 300, 360, 340});
-        HTALVOWINDOW controller = OpenTalvoWindow(window.hwnd(), 9);
+        // Layered wherever the system offers it, whatever the screen shows.
+        HTALVOWINDOW controller = OpenTalvoWindowEx(window.hwnd(), 9, TALVO_OPEN_LAYERED);
         window.SetHook([&](UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
             return UpdateTalvoWindow(controller, message, wParam, lParam, result) != 0;
         });

@@ -53,7 +53,8 @@ protected:
         window_.SetHook([this](UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
             return UpdateTalvoWindow(controller_, message, wParam, lParam, result) != 0;
         });
-        controller_ = OpenTalvoWindow(window_.hwnd(), 7);
+        // Layered, so that asking for the emulated path needs a new renderer.
+        controller_ = OpenTalvoWindowEx(window_.hwnd(), 7, TALVO_OPEN_LAYERED);
         image_ = OpenTalvoBitmap(20, 10);
         empty_ = OpenTalvoBitmap(0, 0);
         tooLarge_ = OpenTalvoBitmap(0x40000000, 2);

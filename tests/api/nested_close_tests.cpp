@@ -154,7 +154,8 @@ protected:
             seam_->lookedUp.clear();
             seam_->freed.clear();
         }
-        controller_ = OpenTalvoWindow(window_.hwnd(), kTimer);
+        // Layered unless the seam takes the binding away, whatever the screen shows.
+        controller_ = OpenTalvoWindowEx(window_.hwnd(), kTimer, TALVO_OPEN_LAYERED);
         closedInside_ = false;
         switch (GetParam().trigger) {
         case kImageInAttributeMode:

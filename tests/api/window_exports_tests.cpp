@@ -81,7 +81,9 @@ protected:
 
     void Open()
     {
-        controller_ = OpenTalvoWindow(window_.hwnd(), 123);
+        // The layered path, which these tests are about, also on a screen
+        // that would show its translucency opaque.
+        controller_ = OpenTalvoWindowEx(window_.hwnd(), 123, TALVO_OPEN_LAYERED);
         ASSERT_NE(nullptr, controller_);
     }
 
@@ -259,8 +261,8 @@ TEST_F(WindowExportsTest, TwoControllersEachLoadAndFreeUser32Once)
     LayeredBindingSeam seam(OrvaneDll());
     ASSERT_TRUE(seam.applied());
 
-    HTALVOWINDOW first = OpenTalvoWindow(window_.hwnd(), 1);
-    HTALVOWINDOW second = OpenTalvoWindow(other.hwnd(), 2);
+    HTALVOWINDOW first = OpenTalvoWindowEx(window_.hwnd(), 1, TALVO_OPEN_LAYERED);
+    HTALVOWINDOW second = OpenTalvoWindowEx(other.hwnd(), 2, TALVO_OPEN_LAYERED);
     EXPECT_EQ((std::vector<std::string>{"USER32.DLL", "USER32.DLL"}), seam.loaded);
     EXPECT_TRUE(seam.freed.empty());
 

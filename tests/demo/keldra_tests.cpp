@@ -48,9 +48,11 @@ RECT RectSoon(HWND window, const RECT& expected)
     return rect;
 }
 
+// Started with /layered: the layered path even on a screen that would show
+// its translucency opaque (the plain X server of these tests).
 class KeldraTest : public ::testing::Test {
 protected:
-    void SetUp() override { Start("keldra.exe"); }
+    void SetUp() override { Start("keldra.exe /layered"); }
 
     void Start(const char* commandLine)
     {
@@ -146,14 +148,18 @@ TEST_F(KeldraTest, ShowsItsWindowDragsItAndExitsWithZero)
 
 }  // namespace
 
-// Started with the switch: the emulated path, so never layered, cut to the
-// image's shape (white see-through), and it still drags and closes.
-class KeldraEmulatedTest : public KeldraTest {
+// Started with /emulated, or without a switch on this X server, which shows
+// a layered window's translucency opaque: the emulated path, so never
+// layered, cut to the image's shape (white see-through), and it still drags
+// and closes.
+class KeldraEmulatedTest : public KeldraTest, public ::testing::WithParamInterface<const char*> {
 protected:
-    void SetUp() override { Start("keldra.exe /emulated"); }
+    void SetUp() override { Start(GetParam()); }
 };
 
-TEST_F(KeldraEmulatedTest, IsCutToShapeWithoutBeingLayeredAndDrags)
+INSTANTIATE_TEST_SUITE_P(Switch, KeldraEmulatedTest, ::testing::Values("keldra.exe /emulated", "keldra.exe"));
+
+TEST_P(KeldraEmulatedTest, IsCutToShapeWithoutBeingLayeredAndDrags)
 {
     EXPECT_EQ((RECT{0, 0, 100, 100}), orvane_test::WindowRect(window_));
     EXPECT_EQ(0, GetWindowLongA(window_, GWL_EXSTYLE) & WS_EX_LAYERED);
