@@ -9,7 +9,7 @@ packages=(
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
   llvm lld clang
   wine wine32:i386 wine64
-  xvfb xauth xcompmgr x11-xserver-utils xdotool imagemagick
+  xvfb xauth xcompmgr openbox x11-xserver-utils xdotool imagemagick
   googletest
   pkgconf zip
   "$@"

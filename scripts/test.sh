@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs every test: the platform-free code on the host under ASan and UBSan,
 # then the whole library for i686 and for x86_64 Windows, each under Wine in
-# a prefix of its own (32-bit, 64-bit) on an X server of its own, in three
-# passes: plain, with a compositor (the layered-window screen tests), and on
-# a 16-bit screen. On a machine that cannot run 32-bit programs the i686
+# a prefix of its own (32-bit, 64-bit) on an X server of its own, in four
+# passes: plain, with a compositor (the layered-window screen tests), on a
+# 16-bit screen, and under a window manager (openbox, with Wine's managed
+# windows on, in a prefix of their own). On a machine that cannot run 32-bit programs the i686
 # build and its checks that need no Wine still run; its Wine passes are
 # skipped, and the summary says so. Exits non-zero when anything fails.
 # ORVANE_JOBS sets the number of parallel jobs (default: nproc);
@@ -75,7 +76,7 @@ for arch in $wine_arches; do
   step "$arch tests under Wine"
   xwine_start "$dir/wineprefix" 24 "$arch" || stop "the $arch Wine setup failed"
   # One X server: window tests run one at a time.
-  ctest --test-dir "$dir" -LE "compositor|depth16" --output-on-failure --timeout 300
+  ctest --test-dir "$dir" -LE "compositor|depth16|wm" --output-on-failure --timeout 300
   plain=$?
 
   step "$arch tests under Wine with a compositor"
@@ -87,8 +88,18 @@ for arch in $wine_arches; do
   step "$arch tests under Wine on a 16-bit X screen"
   xwine_start "$dir/wineprefix" 16 "$arch" || stop "the $arch Wine setup (16-bit screen) failed"
   ctest --test-dir "$dir" -L depth16 --output-on-failure --timeout 300 --no-tests=ignore
-  record "$arch under Wine" $plain $composed $?
+  depth16=$?
   xwine_stop
+
+  step "$arch tests under Wine with a window manager"
+  wm_start=$SECONDS
+  xwine_start "$dir/wineprefix-wm" 24 "$arch" managed && xwine_start_wm ||
+    stop "the $arch Wine setup under a window manager failed"
+  ctest --test-dir "$dir" -L '^wm$' --output-on-failure --timeout 300 --no-tests=ignore
+  managed=$?
+  xwine_stop
+  echo "-- the window-manager pass took $((SECONDS - wm_start)) s"
+  record "$arch under Wine" $plain $composed $depth16 $managed
 done
 
 step "summary"

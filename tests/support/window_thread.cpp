@@ -171,7 +171,11 @@ LRESULT CALLBACK WindowThread::ControlProc(HWND window, UINT message, WPARAM wPa
         if (!state) return 0;
         MakePicture(state);
         const RECT& r = request->rect;
-        HWND created = CreateWindowExA(0, kWindowClass, "", WS_POPUP, r.left, r.top, r.right - r.left,
+        // An application window: under a window manager (Wine's managed
+        // windows on) it is managed, as another program's window is, and
+        // stacks with the test's own managed windows. Without one it changes
+        // nothing.
+        HWND created = CreateWindowExA(WS_EX_APPWINDOW, kWindowClass, "", WS_POPUP, r.left, r.top, r.right - r.left,
                                        r.bottom - r.top, nullptr, nullptr, GetModuleHandleA(nullptr),
                                        state);
         if (!created) {
