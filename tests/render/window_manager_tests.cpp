@@ -244,6 +244,8 @@ TEST_P(WindowManagerTest, RaisedAboveAnotherProgramsWindow)
         ASSERT_TRUE(SetWindowPos(cover, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE));
         // The other window now covers part of ours.
         EXPECT_TRUE(orvane_test::WaitUntilScreenShows(kCover, [](int px, int py) { return PatternPixel(px, py, 1); }));
+        // What the window manager makes of that raise has arrived.
+        orvane_test::PumpMessages(150);
         coverBeneath_ = true;
         activations_ = 0;
         ASSERT_TRUE(SetWindowPos(window_.hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE));
