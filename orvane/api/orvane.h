@@ -171,13 +171,13 @@ typedef BOOL (WINAPI *PFN_SetTalvoWindowInput)(HTALVOWINDOW window, DWORD flags)
  * system offers no layered windows or has refused them for this window) or
  * TALVO_PATH_EMULATED. The default is layered, except where the screen shows
  * a layered window's per-pixel alpha opaque (under Wine without a compositing
- * manager, found once per process by a look at the screen): there emulated. With an image shown it takes effect at once:
- * the image is shown again, with the same options, on the path that now
- * serves; otherwise at the next SetLayeredImage. Asking for the layered path
- * again lets the controller try it again after a refusal. 1 when set (and
- * shown again where needed); 0 for a null window or another value (nothing
- * changes), or when the image could not be shown again (the preference holds).
- * Failures set the last error. */
+ * manager, found once per process by a look at the screen): there emulated.
+ * With an image shown it takes effect at once: the image is shown again, with
+ * the same options, on the path that now serves; otherwise at the next
+ * SetLayeredImage. Asking for the layered path again lets the controller try
+ * it again after a refusal. 1 when set (and shown again where needed); 0 for
+ * a null window or another value (nothing changes), or when the image could
+ * not be shown again (the preference holds). Failures set the last error. */
 BOOL WINAPI SetTalvoWindowPreferredPath(HTALVOWINDOW window, DWORD path);
 typedef BOOL (WINAPI *PFN_SetTalvoWindowPreferredPath)(HTALVOWINDOW window, DWORD path);
 
