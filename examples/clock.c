@@ -3,10 +3,11 @@
  * the window takes the face's shape. Drag it by the face; the right mouse
  * button closes it. It sits near the top-left corner of the work area.
  *
- *   clock [/emulated]
+ *   clock [/emulated | /layered]
  *
  * /emulated: shown by the library's emulation, as on a system without
- * layered windows. Exit code 0; 1 when the window cannot be made.
+ * layered windows. /layered: a layered window even where the screen would
+ * show its translucency opaque (Wine without a compositing manager). Exit code 0; 1 when the window cannot be made.
  */
 #include <windows.h>
 
@@ -33,6 +34,7 @@ struct Clock {
     HTALVOBITMAP image;
     HTALVOWINDOW talvo;
     BOOL emulated;
+    BOOL layered;
     WORD shownSecond; /* the second the image shows */
 };
 
@@ -103,7 +105,7 @@ static LRESULT CALLBACK ClockProc(HWND window, UINT message, WPARAM wParam, LPAR
 
     switch (message) {
     case WM_CREATE:
-        clock->talvo = OpenTalvoWindowEx(window, LIBRARY_TIMER, 0);
+        clock->talvo = OpenTalvoWindowEx(window, LIBRARY_TIMER, clock->layered ? TALVO_OPEN_LAYERED : 0);
         clock->image = OpenTalvoBitmap(IMAGE_SIZE, IMAGE_SIZE);
         if (!clock->talvo || !GetLayeredImageDeviceContextHandle(clock->image)) return -1;
         if (clock->emulated) SetTalvoWindowPreferredPath(clock->talvo, TALVO_PATH_EMULATED);
@@ -144,6 +146,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
     (void)previous;
     (void)show;
     clock.emulated = lstrcmpiA(commandLine, "/emulated") == 0;
+    clock.layered = lstrcmpiA(commandLine, "/layered") == 0;
 
     windowClass.lpfnWndProc = ClockProc;
     windowClass.hInstance = instance;

@@ -3,10 +3,11 @@
  * turns 25 times a second. Drag it by any pixel that shows; the right mouse
  * button closes it. It sits at the top-right corner of the work area.
  *
- *   widget [/emulated]
+ *   widget [/emulated | /layered]
  *
  * /emulated: shown by the library's emulation, as on a system without
- * layered windows. Exit code 0; 1 when the window cannot be made.
+ * layered windows. /layered: a layered window even where the screen would
+ * show its translucency opaque (Wine without a compositing manager). Exit code 0; 1 when the window cannot be made.
  */
 #include <windows.h>
 
@@ -30,6 +31,7 @@ struct Widget {
     HTALVOBITMAP image;
     HTALVOWINDOW talvo;
     BOOL emulated;
+    BOOL layered;
     double sweep; /* angle of the sweep line, radians */
 };
 
@@ -112,7 +114,7 @@ static LRESULT CALLBACK WidgetProc(HWND window, UINT message, WPARAM wParam, LPA
 
     switch (message) {
     case WM_CREATE:
-        widget->talvo = OpenTalvoWindowEx(window, LIBRARY_TIMER, 0);
+        widget->talvo = OpenTalvoWindowEx(window, LIBRARY_TIMER, widget->layered ? TALVO_OPEN_LAYERED : 0);
         widget->image = OpenTalvoBitmap(IMAGE_SIZE, IMAGE_SIZE);
         if (!widget->talvo || !GetLayeredImageBits(widget->image)) return -1;
         if (widget->emulated) SetTalvoWindowPreferredPath(widget->talvo, TALVO_PATH_EMULATED);
@@ -157,6 +159,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
     (void)previous;
     (void)show;
     widget.emulated = lstrcmpiA(commandLine, "/emulated") == 0;
+    widget.layered = lstrcmpiA(commandLine, "/layered") == 0;
 
     windowClass.lpfnWndProc = WidgetProc;
     windowClass.hInstance = instance;

@@ -35,7 +35,7 @@ protected:
         const RECT work = orvane_test::WorkArea();
         place_ = {work.left + 32, work.top + 32, work.left + 32 + kSize, work.top + 32 + kSize};
         ASSERT_NE(nullptr, others_.AddPattern({place_.left - 32, place_.top - 32, place_.right + 140, place_.bottom + 100}, 2));
-        ASSERT_TRUE(clock_.Start(Emulated() ? "clock.exe /emulated" : "clock.exe"));
+        ASSERT_TRUE(clock_.Start(Emulated() ? "clock.exe /emulated" : "clock.exe /layered"));
         window_ = clock_.FindWindowOfClass("OrvaneClock");
         ASSERT_NE(nullptr, window_) << "the clock's window did not appear";
         ASSERT_EQ(place_, orvane_test::WindowRect(window_));

@@ -46,7 +46,7 @@ protected:
         // Another program's window beneath the widget and where it is dragged to.
         beneath_ = others_.AddPattern({place_.left - 260, place_.top, place_.right, place_.bottom + 200}, 1);
         ASSERT_NE(nullptr, beneath_);
-        ASSERT_TRUE(widget_.Start(Emulated() ? "widget.exe /emulated" : "widget.exe"));
+        ASSERT_TRUE(widget_.Start(Emulated() ? "widget.exe /emulated" : "widget.exe /layered"));
         window_ = widget_.FindWindowOfClass("OrvaneWidget");
         ASSERT_NE(nullptr, window_) << "the widget's window did not appear";
         ASSERT_EQ(place_, orvane_test::WindowRect(window_));
