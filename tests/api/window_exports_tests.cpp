@@ -298,10 +298,19 @@ TEST_F(WindowExportsTest, OpenExRefusesChildWindowsAndSecondControllers)
         const char* name;
         HTALVOWINDOW (*open)(HWND window);
     };
+    // Each on the layered path, also where the screen would show its
+    // translucency opaque, so that the first controller's layered state can
+    // be seen to stay.
     const Opener openers[] = {
-        {"OpenTalvoWindow", [](HWND w) { return OpenTalvoWindow(w, 5); }},
-        {"OpenTalvoWindowEx", [](HWND w) { return OpenTalvoWindowEx(w, 5, 0); }},
-        {"OpenTalvoWindowEx subclassing", [](HWND w) { return OpenTalvoWindowEx(w, 5, TALVO_OPEN_SUBCLASS); }},
+        {"OpenTalvoWindow",
+         [](HWND w) {
+             HTALVOWINDOW opened = OpenTalvoWindow(w, 5);
+             if (opened) SetTalvoWindowPreferredPath(opened, TALVO_PATH_LAYERED);
+             return opened;
+         }},
+        {"OpenTalvoWindowEx", [](HWND w) { return OpenTalvoWindowEx(w, 5, TALVO_OPEN_LAYERED); }},
+        {"OpenTalvoWindowEx subclassing",
+         [](HWND w) { return OpenTalvoWindowEx(w, 5, TALVO_OPEN_SUBCLASS | TALVO_OPEN_LAYERED); }},
     };
     for (const Opener& first : openers) {
         HTALVOWINDOW controller = first.open(window);
