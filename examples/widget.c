@@ -89,17 +89,6 @@ static void DrawSweep(HTALVOBITMAP image, double sweep)
     }
 }
 
-/* Whether the image shows at the screen point in a WM_NCHITTEST's lParam. */
-static BOOL ShowsAt(HTALVOBITMAP image, HWND window, LPARAM lParam)
-{
-    POINT point;
-    point.x = (short)LOWORD(lParam);
-    point.y = (short)HIWORD(lParam);
-    ScreenToClient(window, &point);
-    if (point.x < 0 || point.y < 0 || point.x >= IMAGE_SIZE || point.y >= IMAGE_SIZE) return FALSE;
-    return (((const DWORD *)GetLayeredImageScanLine(image, point.y))[point.x] >> 24) != 0;
-}
-
 static LRESULT CALLBACK WidgetProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     struct Widget *widget = (struct Widget *)GetWindowLongPtrA(window, GWLP_USERDATA);
@@ -118,22 +107,25 @@ static LRESULT CALLBACK WidgetProc(HWND window, UINT message, WPARAM wParam, LPA
         widget->image = OpenTalvoBitmap(IMAGE_SIZE, IMAGE_SIZE);
         if (!widget->talvo || !GetLayeredImageBits(widget->image)) return -1;
         if (widget->emulated) SetTalvoWindowPreferredPath(widget->talvo, TALVO_PATH_EMULATED);
+        /* Any pixel that shows drags the window: the library answers
+         * WM_NCHITTEST with HTCAPTION there. */
+        SetTalvoWindowInput(widget->talvo, TALVO_INPUT_DRAG);
         DrawDial(widget->image);
         DrawSweep(widget->image, widget->sweep);
         if (!SetLayeredImage(widget->talvo, widget->image, TRUE, 0, FALSE, 255)) return -1;
         SetTimer(window, FRAME_TIMER, FRAME_MS, NULL);
         return 0;
-    case WM_TIMER:
+    case WM_TIMER: {
+        RECT glass;
         if (wParam != FRAME_TIMER) break;
         widget->sweep = fmod(widget->sweep + 0.15, 2 * PI);
         DrawSweep(widget->image, widget->sweep);
-        /* The pixels changed: hand them over again. */
-        SetLayeredImage(widget->talvo, widget->image, TRUE, 0, FALSE, 255);
+        /* Only the glass changed: show that rectangle again. */
+        SetRect(&glass, IMAGE_SIZE / 2 - GLASS, IMAGE_SIZE / 2 - GLASS, IMAGE_SIZE / 2 + GLASS,
+                IMAGE_SIZE / 2 + GLASS);
+        UpdateLayeredImageRect(widget->talvo, &glass);
         return 0;
-    case WM_NCHITTEST:
-        /* A pixel that shows is the widget's caption: the system drags the
-         * window while the left button is held on it. */
-        return ShowsAt(widget->image, window, lParam) ? HTCAPTION : HTNOWHERE;
+    }
     case WM_NCRBUTTONDOWN:
         return 0; /* no system menu */
     case WM_NCRBUTTONUP:
