@@ -120,7 +120,9 @@ void TalvoWindow::HandleMessage(bool* handled, LRESULT* result, UINT message, WP
 bool TalvoWindow::SetImage(LayeredImage* image, bool perPixelAlpha, COLORREF colourKey,
                            bool useColourKey, BYTE alpha)
 {
-    if (windowGone) {
+    // Gone without the controller's knowledge when it does not take the
+    // window's messages itself.
+    if (windowGone || !IsWindow(window)) {
         failure = ERROR_INVALID_WINDOW_HANDLE;
         return false;
     }

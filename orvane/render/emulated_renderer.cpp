@@ -5,6 +5,7 @@
 
 #include "orvane/image/gdi_holders.h"
 #include "orvane/render/uncovered_wait.h"
+#include "orvane/render/window_picture.h"
 #include "orvane/shape/image_region.h"
 
 namespace orvane {
@@ -71,6 +72,7 @@ bool EmulatedRenderer::SetImage(LayeredImage* image, bool perPixelAlpha, COLORRE
                                 bool useColourKey, BYTE alpha)
 {
     if (!image || image->bitsPerPixel != 32) return false;
+    SettleMove();
 
     // A full capture first, before anything of the new image is installed:
     // the position messages it causes run through this renderer.
@@ -90,10 +92,7 @@ bool EmulatedRenderer::SetImage(LayeredImage* image, bool perPixelAlpha, COLORRE
         return false;
     }
 
-    const Rect w = WindowRect(window);
-    if (fitToImage && (w.right - w.left != image->width || w.bottom - w.top != image->height))
-        SetWindowPos(window, nullptr, 0, 0, image->width, image->height,
-                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (fitToImage) FitWindowTo(window, image->width, image->height);
     // A new image is a new picture everywhere.
     InvalidateRect(window, nullptr, FALSE);
     return true;
@@ -154,6 +153,7 @@ bool EmulatedRenderer::HandleMessage(LRESULT* result, UINT message, WPARAM wPara
         return false;
     case WM_TIMER:
         if (wParam == timerId) {
+            SettleMove();
             Refresh();
             KillTimer(window, timerId);
         }
@@ -182,14 +182,28 @@ void EmulatedRenderer::Refresh()
     refreshing_ = false;
 }
 
+void EmulatedRenderer::SettleMove()
+{
+    if (!unconfirmed_) return;
+    unconfirmed_ = false;
+    if (!(WindowRect(window) == confirmedRect_)) return;
+    background.Swap(spare);
+    capturedRect = confirmedRect_;
+}
+
 LRESULT EmulatedRenderer::OnWindowPosChanging(WINDOWPOS* pos)
 {
     if (!pos) return 0;  // only a hand-made message comes without one
+    // A previous move that never came may have left a capture for its place.
+    SettleMove();
     // The old pixels are composed over the old place; moved, they would be wrong.
     if (needsBlend) pos->flags |= SWP_NOCOPYBITS;
 
+    // Hidden, the window shows nothing: the screen holds all that lies
+    // behind it, changed or not since it was hidden.
+    const bool showing = (pos->flags & SWP_SHOWWINDOW) && !IsWindowVisible(window);
     const UINT unchanged = SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER;
-    if ((pos->flags & unchanged) == unchanged) return 0;
+    if ((pos->flags & unchanged) == unchanged && !showing) return 0;
 
     // In 64 bits: the system keeps real positions small, a hand-made
     // message may carry anything. A move with a size (a drag step) needs
@@ -209,8 +223,9 @@ LRESULT EmulatedRenderer::OnWindowPosChanging(WINDOWPOS* pos)
     }
     // A new place in the z-order may put other windows behind this one.
     // Whether it did is known once the reordering is over: note the windows
-    // above it now.
-    if (!(pos->flags & SWP_NOZORDER) && !reordering_) {
+    // above it now. Noted at every such message: a raise of a window on top
+    // already brings this one but no WM_WINDOWPOSCHANGED.
+    if (!(pos->flags & SWP_NOZORDER)) {
         const RECT r = {now.left, now.top, now.right, now.bottom};
         ListWindowsAbove(&aboveBefore_, window, r);
         reordering_ = true;
@@ -218,12 +233,18 @@ LRESULT EmulatedRenderer::OnWindowPosChanging(WINDOWPOS* pos)
 
     // The window still covers its old rectangle here: the previous capture
     // holds what lies behind it there.
-    CaptureBackground(Rect{Clamp32(left), Clamp32(top), Clamp32(right), Clamp32(bottom)});
+    const Rect before = capturedRect;
+    if (CaptureBackground(Rect{Clamp32(left), Clamp32(top), Clamp32(right), Clamp32(bottom)}, showing)) {
+        unconfirmed_ = true;
+        confirmedRect_ = before;
+    }
     return 0;
 }
 
 LRESULT EmulatedRenderer::OnWindowPosChanged(const WINDOWPOS* pos)
 {
+    // The move happened: the capture for it stands.
+    unconfirmed_ = false;
     // The system or the application may have changed the planned place
     // (size limits, snapping, no WM_WINDOWPOSCHANGING at all). Strips outside
     // the planned rectangle are then read from the screen where the window
@@ -276,23 +297,9 @@ void EmulatedRenderer::PaintWhole(const Rect& w)
 LRESULT EmulatedRenderer::OnPaint()
 {
     if (!compositor.hasImage) return 0;
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(window, &paint);
-    POINT client = {0, 0};
-    ClientToScreen(window, &client);
-    const Rect w = WindowRect(window);
-    // Logical (0, 0) at the window rectangle's corner, where the image's
-    // first pixel belongs. Set, not offset, and put back: a class DC or an
-    // own DC keeps its origin from one paint to the next.
-    const int dx = client.x - w.left, dy = client.y - w.top;
-    POINT origin = {0, 0};
-    SetViewportOrgEx(dc, -dx, -dy, &origin);
-    // What the system asks to be painted, in window coordinates.
-    const Rect area = {paint.rcPaint.left + dx, paint.rcPaint.top + dy, paint.rcPaint.right + dx,
-                       paint.rcPaint.bottom + dy};
-    compositor.Draw(dc, background, spare, area);
-    SetViewportOrgEx(dc, origin.x, origin.y, nullptr);
-    EndPaint(window, &paint);
+    SettleMove();
+    const WindowCornerPaint paint(window);
+    if (paint.dc()) compositor.Draw(paint.dc(), background, spare, paint.area);
     return 0;
 }
 
@@ -336,8 +343,7 @@ void Compositor::Draw(HDC target, LayeredImage& background, LayeredImage& spare,
             PatBlt(spare.dc, part.left, top, part.right - part.left, part.bottom - top, BLACKNESS);
         }
     }
-    BitBlt(target, part.left, part.top, part.right - part.left, part.bottom - part.top, picture->dc, part.left,
-           part.top, SRCCOPY);
+    DrawImagePart(target, *picture, part);
 }
 
 }  // namespace orvane

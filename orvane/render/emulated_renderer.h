@@ -65,8 +65,10 @@ public:
     // what the previous capture also covered comes from it, the strips it did
     // not cover come from the screen, each made current right before its copy.
     // The two images are kept while the size stays. Nothing happens when
-    // `newRect` equals `capturedRect`.
-    void CaptureBackground(Rect newRect);
+    // `newRect` equals `capturedRect`. With `whole`, everything comes from
+    // the screen (a hidden window shows nothing there). True when the
+    // capture changed: the previous one is then in `spare`.
+    bool CaptureBackground(Rect newRect, bool whole = false);
 
     Rect capturedRect = {0, 0, 0, 0};  // screen rectangle `background` holds
     LayeredImage background;           // screen behind the window, 32 bits
@@ -93,6 +95,15 @@ private:
     RectArray shapeRuns_[2];
     enum Shape { kShapeUnknown, kShapeNone, kShapeRuns0, kShapeRuns1 };
     Shape shape_ = kShapeUnknown;  // what the window's region is
+    // A capture made for a planned place stays unconfirmed until
+    // WM_WINDOWPOSCHANGED: the application may still turn the move into
+    // none, and then no such message comes. While the window still stands
+    // where the previous capture was taken, that one (in `spare`) is put
+    // back.
+    void SettleMove();
+    bool unconfirmed_ = false;
+    Rect confirmedRect_ = {0, 0, 0, 0};  // what `spare` holds while unconfirmed
+
     // The windows above this one that overlap it, when a reordering began.
     WindowsAbove aboveBefore_;
     bool reordering_ = false;

@@ -28,8 +28,10 @@ public:
     bool SetImage(LayeredImage* image, bool perPixelAlpha, COLORREF colourKey, bool useColourKey,
                   BYTE alpha) override;
 
-    // Only in attribute mode: WM_PAINT copies the image (result 0),
-    // WM_ERASEBKGND erases nothing (result 1). Everything else: false.
+    // Only in attribute mode: WM_PAINT copies the image from the window
+    // rectangle's corner (result 0), WM_ERASEBKGND erases nothing (result
+    // 1). Everything else: false. In per-pixel mode, a window restored after
+    // an image came while it was minimised gets that image again.
     bool HandleMessage(LRESULT* result, UINT message, WPARAM wParam, LPARAM lParam) override;
 
     LayeredApi* api;
@@ -40,6 +42,9 @@ private:
     bool ShowPerPixel(LayeredImage* shown, BYTE alpha);
     bool ShowWithAttributes(LayeredImage* shown, COLORREF colourKey, bool useColourKey, BYTE alpha);
     void Paint();
+
+    BYTE alpha_ = 255;             // of the last per-pixel image
+    bool showAtRestore_ = false;   // given while minimised: shown again at the restore
 };
 
 }  // namespace orvane
