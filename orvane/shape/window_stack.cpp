@@ -17,6 +17,12 @@ bool HasArea(int kind)
     return kind == SIMPLEREGION || kind == COMPLEXREGION;
 }
 
+BOOL CALLBACK AskChildToPaint(HWND child, LPARAM stack)
+{
+    if (IsWindowVisible(child)) reinterpret_cast<WindowStack*>(stack)->AskToPaint(child);
+    return TRUE;
+}
+
 }  // namespace
 
 WindowStack::WindowStack()
@@ -133,13 +139,7 @@ void RepaintWindowRegion(HWND window, HRGN piece, void* userData)
         auto* stack = static_cast<WindowStack*>(userData);
         if (!stack) return;
         stack->AskToPaint(window);
-        EnumChildWindows(
-            window,
-            [](HWND child, LPARAM lParam) -> BOOL {
-                if (IsWindowVisible(child)) reinterpret_cast<WindowStack*>(lParam)->AskToPaint(child);
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(stack));
+        EnumChildWindows(window, AskChildToPaint, reinterpret_cast<LPARAM>(stack));
         return;
     }
     RECT outer = {};

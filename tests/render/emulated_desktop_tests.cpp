@@ -63,6 +63,14 @@ long WrongPixels(HWND window, const std::function<uint32_t(int, int)>& expected,
     }
 }
 
+// Ends the stall of the WindowThread `thread` after four seconds.
+DWORD WINAPI UnstallLater(void* thread)
+{
+    Sleep(4000);
+    static_cast<WindowThread*>(thread)->Unstall();
+    return 0;
+}
+
 class EmulatedDesktopTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -111,13 +119,7 @@ TEST_F(EmulatedDesktopTest, AHungProgramBeneathDoesNotHoldADragStep)
     hung.Stall();
     InvalidateRect(below, nullptr, FALSE);  // painting pending, never done
     // Should the library wait for it regardless, the test still ends.
-    HANDLE watchdog = CreateThread(
-        nullptr, 0, [](void* thread) -> DWORD {
-            Sleep(4000);
-            static_cast<WindowThread*>(thread)->Unstall();
-            return 0;
-        },
-        &hung, 0, nullptr);
+    HANDLE watchdog = CreateThread(nullptr, 0, UnstallLater, &hung, 0, nullptr);
     ASSERT_NE(nullptr, watchdog);
 
     DWORD slowest = 0;
