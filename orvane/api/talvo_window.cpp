@@ -29,6 +29,7 @@ void TalvoWindow::DropRenderer()
     // stack (its own SetWindowPos or MoveWindow sent the message that led
     // here): it waits until the outermost call returns.
     if (depth_ > 1) {
+        ending->letGo = true;
         ending->nextRetired = retired_;
         retired_ = ending;
         return;

@@ -116,4 +116,22 @@ bool EmulatedRenderer::CaptureBackground(Rect newRect, bool whole)
     return true;
 }
 
+void EmulatedRenderer::CaptureFromLook(const Rect& r, const LayeredImage& look)
+{
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    background.Swap(spare);
+    capturedRect = r;
+    backgroundChanged = true;
+    unconfirmed_ = false;
+    if (!background.bitmap || background.width != width || background.height != height)
+        background.Create(nullptr, 32, width, height);
+    if (!background.bitmap || !look.dc || look.width != width || look.height != height) {
+        // Nothing to copy into, or from: the capture comes from the screen.
+        capturedRect = Rect{0, 0, 0, 0};
+        CaptureBackground(r, true);
+        return;
+    }
+    BitBlt(background.dc, 0, 0, width, height, look.dc, 0, 0, SRCCOPY);
+}
+
 }  // namespace orvane

@@ -164,22 +164,93 @@ bool EmulatedRenderer::HandleMessage(LRESULT* result, UINT message, WPARAM wPara
     }
 }
 
+const LayeredImage* EmulatedRenderer::ShownPicture(const Rect& r)
+{
+    if (!compositor.hasImage || !compositor.image || !(capturedRect == r)) return nullptr;
+    const Rect whole = {0, 0, r.right - r.left, r.bottom - r.top};
+    if (!needsBlend)
+        return compositor.image->width >= whole.right && compositor.image->height >= whole.bottom ? compositor.image
+                                                                                                  : nullptr;
+    // Composed into `spare`, the painting's own image, as a paint would.
+    if (!background.bitmap) return nullptr;
+    compositor.Draw(nullptr, background, spare, whole);
+    return spare.bitmap && spare.width == whole.right && spare.height == whole.bottom ? &spare : nullptr;
+}
+
 void EmulatedRenderer::Refresh()
 {
+    SettleMove();
     const Rect r = WindowRect(window);
-    // What the window shows now: the screen shows it until the windows
-    // beneath have painted what it uncovers.
+    // Hidden, the window shows nothing: the screen holds what lies behind it.
+    if (!IsWindowVisible(window)) {
+        CaptureBackground(r, true);
+        return;
+    }
     const Rect seen = Intersect(r, VirtualScreen());
-    LayeredImage shown;
-    if (IsWindowVisible(window)) CopyScreen(seen, shown);
     refreshing_ = true;
+    if (!regionHides_) {
+        // What the screen shows now is what the window shows.
+        CopyScreen(seen, screenBefore_);
+        if (!RefreshByMove(r, seen)) return;
+    } else if (!RefreshByRegion(r, seen)) {
+        return;
+    }
+    refreshing_ = false;
+    InvalidateRect(window, nullptr, FALSE);
+}
+
+bool EmulatedRenderer::RefreshByRegion(const Rect& r, const Rect& seen)
+{
+    // What the window shows now: the screen shows it until the windows
+    // beneath have painted what it uncovers. Read from the screen when the
+    // library has not painted it.
+    const LayeredImage* picture = ShownPicture(r);
+    if (!picture) CopyScreen(seen, screenBefore_);
+    const LayeredImage& shown = picture ? *picture : screenBefore_;
+    // Out of sight without a move, which window managers take for the
+    // window leaving and coming back: an empty window region. The region it
+    // had is put back afterwards.
+    ScopedRegion kept(CreateRectRgn(0, 0, 0, 0));
+    const bool hadRegion = kept.get() && GetWindowRgn(window, kept.get()) != ERROR;
+    ScopedRegion empty(CreateRectRgn(0, 0, 0, 0));
+    if (!empty.get()) return true;
+    // The system owns the region only once it has accepted it.
+    if (SetWindowRgn(window, empty.get(), TRUE)) empty.Detach();
+    // Let go of meanwhile: whoever serves the window now sets its region.
+    if (letGo) return false;
+    const UncoveredWait::Outcome outcome =
+        uncovered_.Wait(seen, shown, picture ? seen.left - r.left : 0, picture ? seen.top - r.top : 0, true);
+    if (outcome == UncoveredWait::kUncovered && seen == r) {
+        // The last look is the screen behind the window: no second read.
+        CaptureFromLook(r, uncovered_.lastLook());
+    } else if (outcome == UncoveredWait::kUnchanged) {
+        // Still on the screen: a compositor that does not follow window
+        // regions shows the window regardless, a window beneath may still
+        // be busy, or the window was never drawn. Off the screen and back;
+        // when that uncovers what the region did not, the region does not
+        // hide this window, and later refreshes move at once.
+        CopyScreen(seen, screenBefore_);
+        if (!RefreshByMove(r, seen)) return false;
+        if (movedUncovered_) regionHides_ = false;
+    } else {
+        CaptureBackground(r, true);
+    }
+    if (letGo) return false;
+    HRGN back = hadRegion ? kept.get() : nullptr;
+    if (SetWindowRgn(window, back, TRUE) && back) kept.Detach();
+    return !letGo;
+}
+
+bool EmulatedRenderer::RefreshByMove(const Rect& r, const Rect& seen)
+{
     // Off the screen at no size: the empty capture this makes leaves no
     // previous capture, so the move back takes everything from the screen,
     // which no longer shows the window.
     MoveWindow(window, -9999, -9999, 0, 0, TRUE);
-    WaitUntilUncovered(seen, shown);
+    if (letGo) return false;
+    movedUncovered_ = uncovered_.Wait(seen, screenBefore_, 0, 0, false) == UncoveredWait::kUncovered;
     MoveWindow(window, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
-    refreshing_ = false;
+    return !letGo;
 }
 
 void EmulatedRenderer::SettleMove()
@@ -343,7 +414,7 @@ void Compositor::Draw(HDC target, LayeredImage& background, LayeredImage& spare,
             PatBlt(spare.dc, part.left, top, part.right - part.left, part.bottom - top, BLACKNESS);
         }
     }
-    DrawImagePart(target, *picture, part);
+    if (target) DrawImagePart(target, *picture, part);
 }
 
 }  // namespace orvane

@@ -15,6 +15,7 @@
 #include "orvane/image/layered_image.h"
 #include "orvane/image/pixel_view.h"
 #include "orvane/image/rect.h"
+#include "orvane/render/uncovered_wait.h"
 #include "orvane/render/window_order.h"
 #include "orvane/render/window_renderer.h"
 #include "orvane/shape/rect_array.h"
@@ -29,7 +30,7 @@ public:
     // per-pixel alpha), else the image blended over `background` into
     // `spare`, which is kept while it has background's size (made anew
     // otherwise). Where the image does not reach, the picture is black, as a
-    // new image is.
+    // new image is. A null `target` only composes.
     void Draw(HDC target, LayeredImage& background, LayeredImage& spare, const Rect& area);
 
     bool hasImage = false;         // WM_PAINT is handled only while true
@@ -57,8 +58,9 @@ public:
     // so the application still passes them on to DefWindowProc.
     bool HandleMessage(LRESULT* result, UINT message, WPARAM wParam, LPARAM lParam) override;
 
-    // Takes a fresh capture of everything behind the window: moves the
-    // window off the screen and back, which the position handlers capture.
+    // Takes a fresh capture of everything behind the window. A shown window
+    // is hidden meanwhile by an empty window region (put back afterwards),
+    // until the screen over it no longer shows its picture and is steady.
     void Refresh() override;
 
     // Brings `background` up to date for the screen rectangle `newRect`:
@@ -78,6 +80,24 @@ public:
     bool backgroundChanged = false;    // captured since the last WM_WINDOWPOSCHANGED
 
 private:
+    // What the window shows when its rectangle is `r`: the image, or the
+    // picture composed into `spare`; null when that is not known.
+    const LayeredImage* ShownPicture(const Rect& r);
+    // The capture for `r` taken from `look`, a steady copy of the screen
+    // over all of `r` while the window showed nothing there.
+    void CaptureFromLook(const Rect& r, const LayeredImage& look);
+
+    // The two ways of a refresh; false when the renderer was let go of
+    // meanwhile (nothing more may touch the window). The screen's look
+    // before is in `screenBefore_` for the move.
+    bool RefreshByRegion(const Rect& r, const Rect& seen);
+    bool RefreshByMove(const Rect& r, const Rect& seen);
+    bool regionHides_ = true;     // false once a move uncovered what an empty region did not
+    bool movedUncovered_ = false; // the last move off the screen changed what it showed
+
+    UncoveredWait uncovered_;
+    LayeredImage screenBefore_;  // the screen over the window before a refresh, when needed
+
     LRESULT OnPaint();
     LRESULT OnWindowPosChanging(WINDOWPOS* pos);
     LRESULT OnWindowPosChanged(const WINDOWPOS* pos);
