@@ -6,6 +6,7 @@
 #include "orvane/image/gdi_holders.h"
 #include "orvane/render/uncovered_wait.h"
 #include "orvane/render/window_picture.h"
+#include "orvane/shape/window_stack.h"
 #include "orvane/shape/image_region.h"
 
 namespace orvane {
@@ -300,6 +301,13 @@ LRESULT EmulatedRenderer::OnWindowPosChanging(WINDOWPOS* pos)
         const RECT r = {now.left, now.top, now.right, now.bottom};
         ListWindowsAbove(&aboveBefore_, window, r);
         reordering_ = true;
+        // A raise in place: where the windows above overlap this one, the
+        // screen shows now what will lie beneath it afterwards.
+        aboveRead_ = false;
+        const UINT inPlace = SWP_NOMOVE | SWP_NOSIZE;
+        if ((pos->flags & inPlace) == inPlace && aboveBefore_.count > 0 && aboveBefore_.complete &&
+            capturedRect == now && background.bitmap && IsWindowVisible(window))
+            ReadAbove(now);
     }
 
     // The window still covers its old rectangle here: the previous capture
@@ -333,9 +341,11 @@ LRESULT EmulatedRenderer::OnWindowPosChanged(const WINDOWPOS* pos)
         WindowsAbove after;
         const RECT r = {now.left, now.top, now.right, now.bottom};
         ListWindowsAbove(&after, window, r);
-        // Recapture everything once the reordering is over; setting the same
-        // timer again restarts it, so many reorderings cost one refresh.
-        if (after != aboveBefore_) SetTimer(window, timerId, 0, nullptr);
+        // A raise takes what the screen showed above this window; any other
+        // change brings a whole new copy once the reordering is over. Setting
+        // the same timer again restarts it, so many reorderings cost one.
+        if (after != aboveBefore_ && !(aboveRead_ && TakeAbove(now, after))) SetTimer(window, timerId, 0, nullptr);
+        aboveRead_ = false;
     }
 
     if (needsBlend && backgroundChanged) {
@@ -351,6 +361,84 @@ LRESULT EmulatedRenderer::OnWindowPosChanged(const WINDOWPOS* pos)
             PaintWhole(now);
     }
     return 0;
+}
+
+namespace {
+
+// The shape of `other` in screen coordinates, added to `into`. False when
+// it cannot be made.
+bool AddShape(HRGN into, HWND other)
+{
+    RECT r;
+    if (!GetWindowRect(other, &r)) return false;
+    ScopedRegion shape(CreateRectRgn(0, 0, r.right - r.left, r.bottom - r.top));
+    if (!shape.get()) return false;
+    GetWindowRgn(other, shape.get());  // its own region, if it has one
+    OffsetRgn(shape.get(), r.left, r.top);
+    return CombineRgn(into, into, shape.get(), RGN_OR) != ERROR;
+}
+
+bool Listed(const WindowsAbove& list, HWND window)
+{
+    for (int i = 0; i < list.count; ++i)
+        if (list.windows[i] == window) return true;
+    return false;
+}
+
+}  // namespace
+
+void EmulatedRenderer::ReadAbove(const Rect& now)
+{
+    Rect area = {0, 0, 0, 0};
+    for (int i = 0; i < aboveBefore_.count; ++i) {
+        RECT r;
+        if (!GetWindowRect(aboveBefore_.windows[i], &r)) continue;
+        const Rect part = Intersect(Rect{r.left, r.top, r.right, r.bottom}, now);
+        if (IsEmpty(part)) continue;
+        area = IsEmpty(area) ? part
+                             : Rect{part.left < area.left ? part.left : area.left, part.top < area.top ? part.top : area.top,
+                                    part.right > area.right ? part.right : area.right,
+                                    part.bottom > area.bottom ? part.bottom : area.bottom};
+    }
+    area = Intersect(area, VirtualScreen());
+    if (IsEmpty(area)) return;
+    WindowStack().RepaintRect(area);
+    CopyScreen(area, aboveLook_);
+    aboveArea_ = area;
+    aboveRead_ = aboveLook_.dc != nullptr;
+}
+
+bool EmulatedRenderer::TakeAbove(const Rect& now, const WindowsAbove& after)
+{
+    if (!after.complete || !(capturedRect == now) || !background.dc) return false;
+    // Only windows that went from above to beneath: a window newly above
+    // this one covers what the copy holds of it.
+    for (int i = 0; i < after.count; ++i)
+        if (!Listed(aboveBefore_, after.windows[i])) return false;
+    ScopedRegion beneath(CreateRectRgn(0, 0, 0, 0)), still(CreateRectRgn(0, 0, 0, 0));
+    if (!beneath.get() || !still.get()) return false;
+    for (int i = 0; i < aboveBefore_.count; ++i) {
+        HWND other = aboveBefore_.windows[i];
+        if (Listed(after, other)) continue;
+        // A layered window showed blended over this one, not over what
+        // now lies beneath it.
+        if ((GetWindowLongA(other, GWL_EXSTYLE) & WS_EX_LAYERED) || !AddShape(beneath.get(), other)) return false;
+    }
+    for (int i = 0; i < after.count; ++i)
+        if (!AddShape(still.get(), after.windows[i])) return false;
+    // What the departed windows showed, within the part read, less what
+    // windows still above cover; in the copy's coordinates.
+    ScopedRegion read(CreateRectRgn(aboveArea_.left, aboveArea_.top, aboveArea_.right, aboveArea_.bottom));
+    if (!read.get() || CombineRgn(beneath.get(), beneath.get(), read.get(), RGN_AND) == ERROR ||
+        CombineRgn(beneath.get(), beneath.get(), still.get(), RGN_DIFF) == ERROR)
+        return false;
+    OffsetRgn(beneath.get(), -now.left, -now.top);
+    SelectClipRgn(background.dc, beneath.get());
+    BitBlt(background.dc, aboveArea_.left - now.left, aboveArea_.top - now.top, aboveLook_.width, aboveLook_.height,
+           aboveLook_.dc, 0, 0, SRCCOPY);
+    SelectClipRgn(background.dc, nullptr);
+    backgroundChanged = true;
+    return true;
 }
 
 void EmulatedRenderer::PaintWhole(const Rect& w)

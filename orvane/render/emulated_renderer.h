@@ -126,6 +126,15 @@ private:
 
     // The windows above this one that overlap it, when a reordering began.
     WindowsAbove aboveBefore_;
+    // A raise in place: the screen where those windows overlap this one is
+    // read before it (ReadAbove), and what the windows that went beneath
+    // showed there goes into the copy after it (TakeAbove), in place of a
+    // whole new copy. False from TakeAbove when it cannot stand in for one.
+    void ReadAbove(const Rect& now);
+    bool TakeAbove(const Rect& now, const WindowsAbove& after);
+    LayeredImage aboveLook_;            // kept from one raise to the next
+    Rect aboveArea_ = {0, 0, 0, 0};     // the screen rectangle it holds
+    bool aboveRead_ = false;
     bool reordering_ = false;
     bool refreshing_ = false;  // inside Refresh, whose own moves need no second one
 };

@@ -276,8 +276,9 @@ TEST_F(EmulatedMotionTest, OnlyANewPlaceAmongTheWindowsOverItRefreshes)
              };
          },
          0},
+        // What that window showed over this one is read before the raise.
         {"raised above that window", [&] { SetWindowPos(window_.hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); },
-         1},
+         0},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);

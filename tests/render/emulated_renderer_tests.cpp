@@ -241,15 +241,18 @@ TEST_F(EmulatedRendererTest, ItsTimerRefreshesOnceAndOtherTimersNothing)
     EXPECT_EQ(0, result);
     EXPECT_EQ(0, refreshes_.count);
 
-    // A window over this one, then three raises before the timer fires: the
-    // first changes what lies behind, the others nothing. One refresh.
+    // A window beside this one, then three times put below it before the
+    // timer fires: the first changes this window's place among the windows
+    // over it, the others nothing. One refresh.
     TestWindow over(RECT{30, 30, 60, 60}, WS_POPUP);
     over.Show();
+    SetWindowPos(window_.hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     orvane_test::PumpMessages(30);
+    KillTimer(window_.hwnd(), kTimer);
     window_.ClearMessages();
     refreshes_.count = 0;
     for (int i = 0; i < 3; ++i)
-        SetWindowPos(window_.hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        SetWindowPos(window_.hwnd(), over.hwnd(), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     EXPECT_EQ(0, refreshes_.count);
     orvane_test::PumpMessages(100);  // the timer fires about every 10 ms until killed
     EXPECT_EQ(1, window_.Count(WM_TIMER, kTimer));

@@ -286,7 +286,7 @@ TEST_F(EmulatedScreenTest, StaysExactWhileMovedAndResized)
     EXPECT_TRUE(EveryPositionChangeDropsOldBits());
 }
 
-TEST_F(EmulatedScreenTest, AChangeOfZOrderRefreshesOnceAndStaysExact)
+TEST_F(EmulatedScreenTest, AChangeOfZOrderStaysExactWithoutAWholeNewCopy)
 {
     // A window of one colour overlapping the test window's lower right part.
     const RECT otherRect = {150, 130, 260, 200};
@@ -311,7 +311,9 @@ TEST_F(EmulatedScreenTest, AChangeOfZOrderRefreshesOnceAndStaysExact)
     };
     const Step steps[] = {
         {"the other window put above", other, true, 0},
-        {"and below again", window_.hwnd(), false, 1},
+        // Raised above it in place: what the other window showed over this
+        // one is read before the raise, and no whole new copy is needed.
+        {"and below again", window_.hwnd(), false, 0},
         // Nothing changes behind it: no refresh, no flicker.
         {"HWND_TOP without a move while on top", window_.hwnd(), false, 0},
     };
