@@ -206,8 +206,15 @@ bool EmulatedRenderer::RefreshByRegion(const Rect& r, const Rect& seen)
     // beneath have painted what it uncovers. Read from the screen when the
     // library has not painted it.
     const LayeredImage* picture = ShownPicture(r);
-    if (!picture) CopyScreen(seen, screenBefore_);
-    const LayeredImage& shown = picture ? *picture : screenBefore_;
+    if (!picture) {
+        // Nothing of the library's own to compare with: a read of the
+        // screen may also change for reasons of its own (a compositor
+        // catching up with the window's last change), which the move
+        // tells apart from the window leaving.
+        CopyScreen(seen, screenBefore_);
+        return RefreshByMove(r, seen);
+    }
+    const LayeredImage& shown = *picture;
     // Out of sight without a move, which window managers take for the
     // window leaving and coming back: an empty window region. The region it
     // had is put back afterwards.
