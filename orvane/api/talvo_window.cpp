@@ -37,6 +37,7 @@ void TalvoWindow::DropRenderer()
     // stack (its own SetWindowPos or MoveWindow sent the message that led
     // here): it waits until the outermost call returns.
     if (depth_ > 1) {
+        ending->letGo = true;
         ending->nextRetired = retired_;
         retired_ = ending;
         return;
@@ -135,7 +136,9 @@ void TalvoWindow::HandleMessage(bool* handled, LRESULT* result, UINT message, WP
 bool TalvoWindow::SetImage(LayeredImage* image, bool perPixelAlpha, COLORREF colourKey,
                            bool useColourKey, BYTE alpha)
 {
-    if (windowGone) {
+    // Gone without the controller's knowledge when it does not take the
+    // window's messages itself.
+    if (windowGone || !IsWindow(window)) {
         failure = ERROR_INVALID_WINDOW_HANDLE;
         return false;
     }

@@ -53,9 +53,11 @@ int Larger(int a, int b) { return a > b ? a : b; }
 
 }  // namespace
 
-void EmulatedRenderer::CaptureBackground(Rect newRect)
+bool EmulatedRenderer::CaptureBackground(Rect newRect, bool whole)
 {
-    if (newRect == capturedRect) return;
+    if (newRect == capturedRect && !whole) return false;
+    // `spare` is about to hold another capture than one a move might undo.
+    unconfirmed_ = false;
 
     // The current capture becomes the previous one; `background` receives
     // what `spare` held, reused below when it has the new size.
@@ -71,7 +73,7 @@ void EmulatedRenderer::CaptureBackground(Rect newRect)
         // would overflow). Without a bitmap here, the next capture takes
         // everything from the screen.
         background.Destroy();
-        return;
+        return true;
     }
     // Every pixel is written below: the overlap and the strips divide the
     // rectangle, so a kept image needs no clearing.
@@ -83,12 +85,12 @@ void EmulatedRenderer::CaptureBackground(Rect newRect)
         // blended and shown until a capture succeeds.
         if (background.bits)
             std::memset(background.bits, 0, static_cast<size_t>(background.stride) * background.height);
-        return;
+        return true;
     }
 
     ScreenStrips screen;
     HDC target = background.dc;
-    if (spare.bitmap) {
+    if (spare.bitmap && !whole) {
         // The overlap first: a forced repaint below may paint this window,
         // which composes into `spare`.
         const Rect r = Intersect(old, newRect);
@@ -111,6 +113,25 @@ void EmulatedRenderer::CaptureBackground(Rect newRect)
         // Nothing to reuse: the whole rectangle comes from the screen.
         screen.Copy(target, newRect, newRect);
     }
+    return true;
+}
+
+void EmulatedRenderer::CaptureFromLook(const Rect& r, const LayeredImage& look)
+{
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    background.Swap(spare);
+    capturedRect = r;
+    backgroundChanged = true;
+    unconfirmed_ = false;
+    if (!background.bitmap || background.width != width || background.height != height)
+        background.Create(nullptr, 32, width, height);
+    if (!background.bitmap || !look.dc || look.width != width || look.height != height) {
+        // Nothing to copy into, or from: the capture comes from the screen.
+        capturedRect = Rect{0, 0, 0, 0};
+        CaptureBackground(r, true);
+        return;
+    }
+    BitBlt(background.dc, 0, 0, width, height, look.dc, 0, 0, SRCCOPY);
 }
 
 }  // namespace orvane

@@ -5,6 +5,8 @@
 
 #include "orvane/image/gdi_holders.h"
 #include "orvane/render/uncovered_wait.h"
+#include "orvane/render/window_picture.h"
+#include "orvane/shape/window_stack.h"
 #include "orvane/shape/image_region.h"
 
 namespace orvane {
@@ -71,6 +73,7 @@ bool EmulatedRenderer::SetImage(LayeredImage* image, bool perPixelAlpha, COLORRE
                                 bool useColourKey, BYTE alpha)
 {
     if (!image || image->bitsPerPixel != 32) return false;
+    SettleMove();
 
     // A full capture first, before anything of the new image is installed:
     // the position messages it causes run through this renderer.
@@ -93,10 +96,7 @@ bool EmulatedRenderer::SetImage(LayeredImage* image, bool perPixelAlpha, COLORRE
         return false;
     }
 
-    const Rect w = WindowRect(window);
-    if (fitToImage && (w.right - w.left != image->width || w.bottom - w.top != image->height))
-        SetWindowPos(window, nullptr, 0, 0, image->width, image->height,
-                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (fitToImage) FitWindowTo(window, image->width, image->height);
     // A new image is a new picture everywhere.
     InvalidateRect(window, nullptr, FALSE);
     return true;
@@ -157,6 +157,7 @@ bool EmulatedRenderer::HandleMessage(LRESULT* result, UINT message, WPARAM wPara
         return false;
     case WM_TIMER:
         if (wParam == timerId) {
+            SettleMove();
             Refresh();
             KillTimer(window, timerId);
         }
@@ -167,32 +168,124 @@ bool EmulatedRenderer::HandleMessage(LRESULT* result, UINT message, WPARAM wPara
     }
 }
 
+const LayeredImage* EmulatedRenderer::ShownPicture(const Rect& r)
+{
+    if (!compositor.hasImage || !compositor.image || !(capturedRect == r)) return nullptr;
+    const Rect whole = {0, 0, r.right - r.left, r.bottom - r.top};
+    if (!needsBlend)
+        return compositor.image->width >= whole.right && compositor.image->height >= whole.bottom ? compositor.image
+                                                                                                  : nullptr;
+    // Composed into `spare`, the painting's own image, as a paint would.
+    if (!background.bitmap) return nullptr;
+    compositor.Draw(nullptr, background, spare, whole);
+    return spare.bitmap && spare.width == whole.right && spare.height == whole.bottom ? &spare : nullptr;
+}
+
 void EmulatedRenderer::Refresh()
 {
+    SettleMove();
     const Rect r = WindowRect(window);
-    // What the window shows now: the screen shows it until the windows
-    // beneath have painted what it uncovers.
+    // Hidden, the window shows nothing: the screen holds what lies behind it.
+    if (!IsWindowVisible(window)) {
+        CaptureBackground(r, true);
+        return;
+    }
     const Rect seen = Intersect(r, VirtualScreen());
-    LayeredImage shown;
-    if (IsWindowVisible(window)) CopyScreen(seen, shown);
     refreshing_ = true;
+    if (!regionHides_) {
+        // What the screen shows now is what the window shows.
+        CopyScreen(seen, screenBefore_);
+        if (!RefreshByMove(r, seen)) return;
+    } else if (!RefreshByRegion(r, seen)) {
+        return;
+    }
+    refreshing_ = false;
+    InvalidateRect(window, nullptr, FALSE);
+}
+
+bool EmulatedRenderer::RefreshByRegion(const Rect& r, const Rect& seen)
+{
+    // What the window shows now: the screen shows it until the windows
+    // beneath have painted what it uncovers. Read from the screen when the
+    // library has not painted it.
+    const LayeredImage* picture = ShownPicture(r);
+    if (!picture) {
+        // Nothing of the library's own to compare with: a read of the
+        // screen may also change for reasons of its own (a compositor
+        // catching up with the window's last change), which the move
+        // tells apart from the window leaving.
+        CopyScreen(seen, screenBefore_);
+        return RefreshByMove(r, seen);
+    }
+    const LayeredImage& shown = *picture;
+    // Out of sight without a move, which window managers take for the
+    // window leaving and coming back: an empty window region. The region it
+    // had is put back afterwards.
+    ScopedRegion kept(CreateRectRgn(0, 0, 0, 0));
+    const bool hadRegion = kept.get() && GetWindowRgn(window, kept.get()) != ERROR;
+    ScopedRegion empty(CreateRectRgn(0, 0, 0, 0));
+    if (!empty.get()) return true;
+    // The system owns the region only once it has accepted it.
+    if (SetWindowRgn(window, empty.get(), TRUE)) empty.Detach();
+    // Let go of meanwhile: whoever serves the window now sets its region.
+    if (letGo) return false;
+    const UncoveredWait::Outcome outcome =
+        uncovered_.Wait(seen, shown, picture ? seen.left - r.left : 0, picture ? seen.top - r.top : 0, true);
+    if (outcome == UncoveredWait::kUncovered && seen == r) {
+        // The last look is the screen behind the window: no second read.
+        CaptureFromLook(r, uncovered_.lastLook());
+    } else if (outcome == UncoveredWait::kUnchanged) {
+        // Still on the screen: a compositor that does not follow window
+        // regions shows the window regardless, a window beneath may still
+        // be busy, or the window was never drawn. Off the screen and back;
+        // when that uncovers what the region did not, the region does not
+        // hide this window, and later refreshes move at once.
+        CopyScreen(seen, screenBefore_);
+        if (!RefreshByMove(r, seen)) return false;
+        if (movedUncovered_) regionHides_ = false;
+    } else {
+        CaptureBackground(r, true);
+    }
+    if (letGo) return false;
+    HRGN back = hadRegion ? kept.get() : nullptr;
+    if (SetWindowRgn(window, back, TRUE) && back) kept.Detach();
+    return !letGo;
+}
+
+bool EmulatedRenderer::RefreshByMove(const Rect& r, const Rect& seen)
+{
     // Off the screen at no size: the empty capture this makes leaves no
     // previous capture, so the move back takes everything from the screen,
     // which no longer shows the window.
     MoveWindow(window, -9999, -9999, 0, 0, TRUE);
-    WaitUntilUncovered(seen, shown);
+    if (letGo) return false;
+    movedUncovered_ = uncovered_.Wait(seen, screenBefore_, 0, 0, false) == UncoveredWait::kUncovered;
     MoveWindow(window, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
-    refreshing_ = false;
+    return !letGo;
+}
+
+void EmulatedRenderer::SettleMove()
+{
+    if (!unconfirmed_) return;
+    unconfirmed_ = false;
+    if (!(WindowRect(window) == confirmedRect_)) return;
+    background.Swap(spare);
+    capturedRect = confirmedRect_;
 }
 
 LRESULT EmulatedRenderer::OnWindowPosChanging(WINDOWPOS* pos)
 {
     if (!pos) return 0;  // only a hand-made message comes without one
+    // A previous move that never came may have left a capture for its place.
+    SettleMove();
     // The old pixels are composed over the old place; moved, they would be wrong.
     if (needsBlend) pos->flags |= SWP_NOCOPYBITS;
 
+    // Hidden, the window shows nothing: the screen holds all that lies
+    // behind it, changed or not since it was hidden.
+    const bool showing = (pos->flags & SWP_SHOWWINDOW) && !IsWindowVisible(window);
     const UINT unchanged = SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER;
-    if ((pos->flags & unchanged) == unchanged) return 0;
+    if ((pos->flags & unchanged) == unchanged && !showing) return 0;
 
     // In 64 bits: the system keeps real positions small, a hand-made
     // message may carry anything. A move with a size (a drag step) needs
@@ -212,21 +305,35 @@ LRESULT EmulatedRenderer::OnWindowPosChanging(WINDOWPOS* pos)
     }
     // A new place in the z-order may put other windows behind this one.
     // Whether it did is known once the reordering is over: note the windows
-    // above it now.
-    if (!(pos->flags & SWP_NOZORDER) && !reordering_) {
+    // above it now. Noted at every such message: a raise of a window on top
+    // already brings this one but no WM_WINDOWPOSCHANGED.
+    if (!(pos->flags & SWP_NOZORDER)) {
         const RECT r = {now.left, now.top, now.right, now.bottom};
         ListWindowsAbove(&aboveBefore_, window, r);
         reordering_ = true;
+        // A raise in place: where the windows above overlap this one, the
+        // screen shows now what will lie beneath it afterwards.
+        aboveRead_ = false;
+        const UINT inPlace = SWP_NOMOVE | SWP_NOSIZE;
+        if ((pos->flags & inPlace) == inPlace && aboveBefore_.count > 0 && aboveBefore_.complete &&
+            capturedRect == now && background.bitmap && IsWindowVisible(window))
+            ReadAbove(now);
     }
 
     // The window still covers its old rectangle here: the previous capture
     // holds what lies behind it there.
-    CaptureBackground(Rect{Clamp32(left), Clamp32(top), Clamp32(right), Clamp32(bottom)});
+    const Rect before = capturedRect;
+    if (CaptureBackground(Rect{Clamp32(left), Clamp32(top), Clamp32(right), Clamp32(bottom)}, showing)) {
+        unconfirmed_ = true;
+        confirmedRect_ = before;
+    }
     return 0;
 }
 
 LRESULT EmulatedRenderer::OnWindowPosChanged(const WINDOWPOS* pos)
 {
+    // The move happened: the capture for it stands.
+    unconfirmed_ = false;
     // The system or the application may have changed the planned place
     // (size limits, snapping, no WM_WINDOWPOSCHANGING at all). Strips outside
     // the planned rectangle are then read from the screen where the window
@@ -244,9 +351,11 @@ LRESULT EmulatedRenderer::OnWindowPosChanged(const WINDOWPOS* pos)
         WindowsAbove after;
         const RECT r = {now.left, now.top, now.right, now.bottom};
         ListWindowsAbove(&after, window, r);
-        // Recapture everything once the reordering is over; setting the same
-        // timer again restarts it, so many reorderings cost one refresh.
-        if (after != aboveBefore_) SetTimer(window, timerId, 0, nullptr);
+        // A raise takes what the screen showed above this window; any other
+        // change brings a whole new copy once the reordering is over. Setting
+        // the same timer again restarts it, so many reorderings cost one.
+        if (after != aboveBefore_ && !(aboveRead_ && TakeAbove(now, after))) SetTimer(window, timerId, 0, nullptr);
+        aboveRead_ = false;
     }
 
     if (needsBlend && backgroundChanged) {
@@ -264,6 +373,84 @@ LRESULT EmulatedRenderer::OnWindowPosChanged(const WINDOWPOS* pos)
     return 0;
 }
 
+namespace {
+
+// The shape of `other` in screen coordinates, added to `into`. False when
+// it cannot be made.
+bool AddShape(HRGN into, HWND other)
+{
+    RECT r;
+    if (!GetWindowRect(other, &r)) return false;
+    ScopedRegion shape(CreateRectRgn(0, 0, r.right - r.left, r.bottom - r.top));
+    if (!shape.get()) return false;
+    GetWindowRgn(other, shape.get());  // its own region, if it has one
+    OffsetRgn(shape.get(), r.left, r.top);
+    return CombineRgn(into, into, shape.get(), RGN_OR) != ERROR;
+}
+
+bool Listed(const WindowsAbove& list, HWND window)
+{
+    for (int i = 0; i < list.count; ++i)
+        if (list.windows[i] == window) return true;
+    return false;
+}
+
+}  // namespace
+
+void EmulatedRenderer::ReadAbove(const Rect& now)
+{
+    Rect area = {0, 0, 0, 0};
+    for (int i = 0; i < aboveBefore_.count; ++i) {
+        RECT r;
+        if (!GetWindowRect(aboveBefore_.windows[i], &r)) continue;
+        const Rect part = Intersect(Rect{r.left, r.top, r.right, r.bottom}, now);
+        if (IsEmpty(part)) continue;
+        area = IsEmpty(area) ? part
+                             : Rect{part.left < area.left ? part.left : area.left, part.top < area.top ? part.top : area.top,
+                                    part.right > area.right ? part.right : area.right,
+                                    part.bottom > area.bottom ? part.bottom : area.bottom};
+    }
+    area = Intersect(area, VirtualScreen());
+    if (IsEmpty(area)) return;
+    WindowStack().RepaintRect(area);
+    CopyScreen(area, aboveLook_);
+    aboveArea_ = area;
+    aboveRead_ = aboveLook_.dc != nullptr;
+}
+
+bool EmulatedRenderer::TakeAbove(const Rect& now, const WindowsAbove& after)
+{
+    if (!after.complete || !(capturedRect == now) || !background.dc) return false;
+    // Only windows that went from above to beneath: a window newly above
+    // this one covers what the copy holds of it.
+    for (int i = 0; i < after.count; ++i)
+        if (!Listed(aboveBefore_, after.windows[i])) return false;
+    ScopedRegion beneath(CreateRectRgn(0, 0, 0, 0)), still(CreateRectRgn(0, 0, 0, 0));
+    if (!beneath.get() || !still.get()) return false;
+    for (int i = 0; i < aboveBefore_.count; ++i) {
+        HWND other = aboveBefore_.windows[i];
+        if (Listed(after, other)) continue;
+        // A layered window showed blended over this one, not over what
+        // now lies beneath it.
+        if ((GetWindowLongA(other, GWL_EXSTYLE) & WS_EX_LAYERED) || !AddShape(beneath.get(), other)) return false;
+    }
+    for (int i = 0; i < after.count; ++i)
+        if (!AddShape(still.get(), after.windows[i])) return false;
+    // What the departed windows showed, within the part read, less what
+    // windows still above cover; in the copy's coordinates.
+    ScopedRegion read(CreateRectRgn(aboveArea_.left, aboveArea_.top, aboveArea_.right, aboveArea_.bottom));
+    if (!read.get() || CombineRgn(beneath.get(), beneath.get(), read.get(), RGN_AND) == ERROR ||
+        CombineRgn(beneath.get(), beneath.get(), still.get(), RGN_DIFF) == ERROR)
+        return false;
+    OffsetRgn(beneath.get(), -now.left, -now.top);
+    SelectClipRgn(background.dc, beneath.get());
+    BitBlt(background.dc, aboveArea_.left - now.left, aboveArea_.top - now.top, aboveLook_.width, aboveLook_.height,
+           aboveLook_.dc, 0, 0, SRCCOPY);
+    SelectClipRgn(background.dc, nullptr);
+    backgroundChanged = true;
+    return true;
+}
+
 void EmulatedRenderer::PaintWhole(const Rect& w)
 {
     // A cache DC starts with its origin at the window's corner, where the
@@ -279,23 +466,9 @@ void EmulatedRenderer::PaintWhole(const Rect& w)
 LRESULT EmulatedRenderer::OnPaint()
 {
     if (!compositor.hasImage) return 0;
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(window, &paint);
-    POINT client = {0, 0};
-    ClientToScreen(window, &client);
-    const Rect w = WindowRect(window);
-    // Logical (0, 0) at the window rectangle's corner, where the image's
-    // first pixel belongs. Set, not offset, and put back: a class DC or an
-    // own DC keeps its origin from one paint to the next.
-    const int dx = client.x - w.left, dy = client.y - w.top;
-    POINT origin = {0, 0};
-    SetViewportOrgEx(dc, -dx, -dy, &origin);
-    // What the system asks to be painted, in window coordinates.
-    const Rect area = {paint.rcPaint.left + dx, paint.rcPaint.top + dy, paint.rcPaint.right + dx,
-                       paint.rcPaint.bottom + dy};
-    compositor.Draw(dc, background, spare, area);
-    SetViewportOrgEx(dc, origin.x, origin.y, nullptr);
-    EndPaint(window, &paint);
+    SettleMove();
+    const WindowCornerPaint paint(window);
+    if (paint.dc()) compositor.Draw(paint.dc(), background, spare, paint.area);
     return 0;
 }
 
@@ -339,8 +512,7 @@ void Compositor::Draw(HDC target, LayeredImage& background, LayeredImage& spare,
             PatBlt(spare.dc, part.left, top, part.right - part.left, part.bottom - top, BLACKNESS);
         }
     }
-    BitBlt(target, part.left, part.top, part.right - part.left, part.bottom - part.top, picture->dc, part.left,
-           part.top, SRCCOPY);
+    if (target) DrawImagePart(target, *picture, part);
 }
 
 }  // namespace orvane

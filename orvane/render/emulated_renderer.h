@@ -15,6 +15,7 @@
 #include "orvane/image/layered_image.h"
 #include "orvane/image/pixel_view.h"
 #include "orvane/image/rect.h"
+#include "orvane/render/uncovered_wait.h"
 #include "orvane/render/window_order.h"
 #include "orvane/render/window_renderer.h"
 #include "orvane/shape/rect_array.h"
@@ -29,7 +30,7 @@ public:
     // per-pixel alpha), else the image blended over `background` into
     // `spare`, which is kept while it has background's size (made anew
     // otherwise). Where the image does not reach, the picture is black, as a
-    // new image is.
+    // new image is. A null `target` only composes.
     void Draw(HDC target, LayeredImage& background, LayeredImage& spare, const Rect& area);
 
     bool hasImage = false;         // WM_PAINT is handled only while true
@@ -63,16 +64,19 @@ public:
     // so the application still passes them on to DefWindowProc.
     bool HandleMessage(LRESULT* result, UINT message, WPARAM wParam, LPARAM lParam) override;
 
-    // Takes a fresh capture of everything behind the window: moves the
-    // window off the screen and back, which the position handlers capture.
+    // Takes a fresh capture of everything behind the window. A shown window
+    // is hidden meanwhile by an empty window region (put back afterwards),
+    // until the screen over it no longer shows its picture and is steady.
     void Refresh() override;
 
     // Brings `background` up to date for the screen rectangle `newRect`:
     // what the previous capture also covered comes from it, the strips it did
     // not cover come from the screen, each made current right before its copy.
     // The two images are kept while the size stays. Nothing happens when
-    // `newRect` equals `capturedRect`.
-    void CaptureBackground(Rect newRect);
+    // `newRect` equals `capturedRect`. With `whole`, everything comes from
+    // the screen (a hidden window shows nothing there). True when the
+    // capture changed: the previous one is then in `spare`.
+    bool CaptureBackground(Rect newRect, bool whole = false);
 
     Rect capturedRect = {0, 0, 0, 0};  // screen rectangle `background` holds
     LayeredImage background;           // screen behind the window, 32 bits
@@ -82,6 +86,24 @@ public:
     bool backgroundChanged = false;    // captured since the last WM_WINDOWPOSCHANGED
 
 private:
+    // What the window shows when its rectangle is `r`: the image, or the
+    // picture composed into `spare`; null when that is not known.
+    const LayeredImage* ShownPicture(const Rect& r);
+    // The capture for `r` taken from `look`, a steady copy of the screen
+    // over all of `r` while the window showed nothing there.
+    void CaptureFromLook(const Rect& r, const LayeredImage& look);
+
+    // The two ways of a refresh; false when the renderer was let go of
+    // meanwhile (nothing more may touch the window). The screen's look
+    // before is in `screenBefore_` for the move.
+    bool RefreshByRegion(const Rect& r, const Rect& seen);
+    bool RefreshByMove(const Rect& r, const Rect& seen);
+    bool regionHides_ = true;     // false once a move uncovered what an empty region did not
+    bool movedUncovered_ = false; // the last move off the screen changed what it showed
+
+    UncoveredWait uncovered_;
+    LayeredImage screenBefore_;  // the screen over the window before a refresh, when needed
+
     LRESULT OnPaint();
     LRESULT OnWindowPosChanging(WINDOWPOS* pos);
     LRESULT OnWindowPosChanged(const WINDOWPOS* pos);
@@ -110,8 +132,26 @@ private:
     bool shapeKeyed_ = false;
     COLORREF shapeKey_ = 0;
     RectArray rowRuns_;  // the runs of UpdateRect's rows, kept for the next frame
+    // A capture made for a planned place stays unconfirmed until
+    // WM_WINDOWPOSCHANGED: the application may still turn the move into
+    // none, and then no such message comes. While the window still stands
+    // where the previous capture was taken, that one (in `spare`) is put
+    // back.
+    void SettleMove();
+    bool unconfirmed_ = false;
+    Rect confirmedRect_ = {0, 0, 0, 0};  // what `spare` holds while unconfirmed
+
     // The windows above this one that overlap it, when a reordering began.
     WindowsAbove aboveBefore_;
+    // A raise in place: the screen where those windows overlap this one is
+    // read before it (ReadAbove), and what the windows that went beneath
+    // showed there goes into the copy after it (TakeAbove), in place of a
+    // whole new copy. False from TakeAbove when it cannot stand in for one.
+    void ReadAbove(const Rect& now);
+    bool TakeAbove(const Rect& now, const WindowsAbove& after);
+    LayeredImage aboveLook_;            // kept from one raise to the next
+    Rect aboveArea_ = {0, 0, 0, 0};     // the screen rectangle it holds
+    bool aboveRead_ = false;
     bool reordering_ = false;
     bool refreshing_ = false;  // inside Refresh, whose own moves need no second one
 };

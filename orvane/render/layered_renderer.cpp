@@ -1,5 +1,7 @@
 #include "orvane/render/layered_renderer.h"
 
+#include "orvane/render/window_picture.h"
+
 namespace orvane {
 namespace {
 
@@ -43,14 +45,19 @@ bool LayeredRenderer::ShowPerPixel(LayeredImage* shown, BYTE alpha)
     }
     perPixelMode = true;
 
+    // A minimised window is sized to the image at its restore, and shown
+    // from the image again then.
+    const bool iconic = IsIconic(window) != FALSE;
+    if (fitToImage && iconic) FitWindowTo(window, shown->width, shown->height);
     SIZE size = {shown->width, shown->height};
     POINT origin = {0, 0};
     BLENDFUNCTION blend = {AC_SRC_OVER, 0, alpha, AC_SRC_ALPHA};
-    if (!api->updateLayeredWindow(window, nullptr, nullptr, fitToImage ? &size : nullptr, shown->dc, &origin, 0,
-                                  &blend, ULW_ALPHA))
+    if (!api->updateLayeredWindow(window, nullptr, nullptr, fitToImage && !iconic ? &size : nullptr, shown->dc,
+                                  &origin, 0, &blend, ULW_ALPHA))
         return false;
     image = shown;
     uploadAlpha = alpha;
+    showAtRestore_ = iconic;
     return true;
 }
 
@@ -87,18 +94,27 @@ bool LayeredRenderer::ShowWithAttributes(LayeredImage* shown, COLORREF colourKey
     // Refused: nothing else changes, the window keeps what it showed.
     if (!api->setLayeredWindowAttributes(window, colourKey, alpha, flags)) return false;
     perPixelMode = false;
+    showAtRestore_ = false;
     image = shown;
 
-    if (fitToImage)
-        SetWindowPos(window, nullptr, 0, 0, image->width, image->height,
-                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (fitToImage) FitWindowTo(window, image->width, image->height);
     InvalidateRect(window, nullptr, FALSE);
     return true;
 }
 
 bool LayeredRenderer::HandleMessage(LRESULT* result, UINT message, WPARAM, LPARAM)
 {
-    if (perPixelMode) return false;
+    if (perPixelMode) {
+        if (message == WM_WINDOWPOSCHANGED && showAtRestore_ && image && !IsIconic(window)) {
+            showAtRestore_ = false;
+            SIZE size = {image->width, image->height};
+            POINT origin = {0, 0};
+            BLENDFUNCTION blend = {AC_SRC_OVER, 0, uploadAlpha, AC_SRC_ALPHA};
+            api->updateLayeredWindow(window, nullptr, nullptr, fitToImage ? &size : nullptr, image->dc, &origin, 0,
+                                     &blend, ULW_ALPHA);
+        }
+        return false;
+    }
     switch (message) {
     case WM_PAINT:
         Paint();
@@ -114,12 +130,8 @@ bool LayeredRenderer::HandleMessage(LRESULT* result, UINT message, WPARAM, LPARA
 
 void LayeredRenderer::Paint()
 {
-    PAINTSTRUCT paint;
-    HDC target = BeginPaint(window, &paint);
-    // An image without a DIB section has no DC to copy from.
-    if (target && image && image->bitmap)
-        BitBlt(target, 0, 0, image->width, image->height, image->dc, 0, 0, SRCCOPY);
-    EndPaint(window, &paint);
+    const WindowCornerPaint paint(window);
+    if (paint.dc() && image) DrawImagePart(paint.dc(), *image, Intersect(paint.area, Rect{0, 0, image->width, image->height}));
 }
 
 }  // namespace orvane

@@ -34,8 +34,10 @@ public:
     // window paints it. False when the system refuses the upload.
     bool UpdateRect(const Rect& rect) override;
 
-    // Only in attribute mode: WM_PAINT copies the image (result 0),
-    // WM_ERASEBKGND erases nothing (result 1). Everything else: false.
+    // Only in attribute mode: WM_PAINT copies the image from the window
+    // rectangle's corner (result 0), WM_ERASEBKGND erases nothing (result
+    // 1). Everything else: false. In per-pixel mode, a window restored after
+    // an image came while it was minimised gets that image again.
     bool HandleMessage(LRESULT* result, UINT message, WPARAM wParam, LPARAM lParam) override;
 
     LayeredApi* api;
@@ -47,6 +49,8 @@ private:
     bool ShowPerPixel(LayeredImage* shown, BYTE alpha);
     bool ShowWithAttributes(LayeredImage* shown, COLORREF colourKey, bool useColourKey, BYTE alpha);
     void Paint();
+
+    bool showAtRestore_ = false;   // given while minimised: shown again at the restore
 };
 
 }  // namespace orvane

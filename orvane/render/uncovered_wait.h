@@ -1,8 +1,8 @@
 // Waiting, bounded, until the windows under a part of the screen that a window
-// has just left have painted it again. Under some window systems the windows
-// beneath give back what was uncovered only once their thread has taken in
-// the system's events, the calling thread's own windows included; until then
-// the screen still shows the departed window.
+// has just stopped covering have painted it again. Under some window systems
+// the windows beneath give back what was uncovered only once their thread has
+// taken in the system's events, the calling thread's own windows included;
+// until then the screen still shows the departed window.
 #pragma once
 
 #include "orvane/image/layered_image.h"
@@ -10,17 +10,39 @@
 
 namespace orvane {
 
-// Copies the screen rectangle `area` into `into` (32 bits, made anew); `into`
-// is left empty when `area` is empty or the copy cannot be made.
+// Copies the screen rectangle `area` into `into` (32 bits; kept when it has
+// that size already, made anew otherwise); `into` is left empty when `area`
+// is empty or the copy cannot be made.
 void CopyScreen(const Rect& area, LayeredImage& into);
 
-// Returns once the screen over `area` no longer shows `shown` (its copy
-// taken while the window still covered `area`) and is steady from one look
-// to the next, or after kUncoverWaitLimitMs at most. Between looks the
-// windows there carry out their pending painting, and the calling thread
-// takes in the system's events without dispatching any message.
-void WaitUntilUncovered(const Rect& area, const LayeredImage& shown);
-
 constexpr unsigned kUncoverWaitLimitMs = 250;
+
+// The looks at the screen of one wait; the images are kept from one wait to
+// the next, since a new image costs a first touch of every page.
+class UncoveredWait {
+public:
+    enum Outcome {
+        kUncovered,  // steady, and no longer what the window showed
+        kUnchanged,  // steady for kSteadyMs, still what the window showed
+        kTimedOut,   // kUncoverWaitLimitMs passed, or the screen cannot be read
+    };
+
+    // Looks at the screen over `area` until it is steady from one look to
+    // the next and no longer shows everywhere what the window showed there
+    // (`picture` from its pixel (pictureLeft, pictureTop) on). With
+    // `endUnchanged`, a screen that stays what the window showed for
+    // kSteadyMs ends the wait too. Between looks the windows there carry out
+    // their pending painting, and the calling thread takes in the system's
+    // events without dispatching any message. After kUncovered the last
+    // look (lastLook()) is the screen over `area`.
+    Outcome Wait(const Rect& area, const LayeredImage& picture, int pictureLeft, int pictureTop, bool endUnchanged);
+
+    static constexpr unsigned kSteadyMs = 24;
+
+    const LayeredImage& lastLook() const { return now_; }
+
+private:
+    LayeredImage now_, before_;
+};
 
 }  // namespace orvane

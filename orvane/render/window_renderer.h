@@ -43,6 +43,10 @@ public:
     UINT timerId = 0;        // reserved for the renderer on `window`
     bool fitToImage = false; // size the window to each image
     WindowRenderer* nextRetired = nullptr;  // the controller's list of renderers to delete
+    // The controller let go of this renderer while one of its own calls was
+    // still running (a message it sent reached the application): that call
+    // leaves the window alone from then on.
+    bool letGo = false;
 };
 
 inline bool WindowRenderer::HandleMessage(LRESULT*, UINT, WPARAM, LPARAM)

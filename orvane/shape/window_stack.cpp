@@ -17,6 +17,12 @@ bool HasArea(int kind)
     return kind == SIMPLEREGION || kind == COMPLEXREGION;
 }
 
+BOOL CALLBACK AskChildToPaint(HWND child, LPARAM stack)
+{
+    if (IsWindowVisible(child)) reinterpret_cast<WindowStack*>(stack)->AskToPaint(child);
+    return TRUE;
+}
+
 }  // namespace
 
 WindowStack::WindowStack()
@@ -99,21 +105,50 @@ void WindowStack::Carve(HRGN area, CarveCallback callback, void* userData) const
     }
 }
 
-void WindowStack::RepaintRect(const Rect& rect) const
+void WindowStack::RepaintRect(const Rect& rect)
 {
     ScopedRegion area(CreateRectRgn(rect.left, rect.top, rect.right, rect.bottom));
-    Carve(area.get(), RepaintWindowRegion, nullptr);
+    Carve(area.get(), RepaintWindowRegion, this);
 }
 
-void RepaintWindowRegion(HWND window, HRGN piece, void*)
+bool WindowStack::Unanswered(HWND window) const
 {
+    for (int i = 0; i < unansweredCount_; ++i)
+        if (unanswered_[i] == window) return true;
+    return false;
+}
+
+void WindowStack::AskToPaint(HWND window)
+{
+    // Nothing pending: nothing to ask. GetUpdateRect without erasing sends
+    // the window nothing.
+    if (!GetUpdateRect(window, nullptr, FALSE)) return;
+    if (Unanswered(window) || IsHungAppWindow(window)) return;
+    DWORD_PTR answer = 0;
+    if (SendMessageTimeoutA(window, WM_PAINT, 0, 0, SMTO_NORMAL | SMTO_ABORTIFHUNG, kPaintWaitMs, &answer)) return;
+    // Not answered in time: not asked again in this snapshot, so that one
+    // copy waits for it once at most.
+    if (unansweredCount_ < kUnansweredCapacity) unanswered_[unansweredCount_++] = window;
+}
+
+void RepaintWindowRegion(HWND window, HRGN piece, void* userData)
+{
+    if (GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId()) {
+        // Another thread's window (perhaps another program's, perhaps one
+        // that hangs): asked with a bound, its own children too.
+        auto* stack = static_cast<WindowStack*>(userData);
+        if (!stack) return;
+        stack->AskToPaint(window);
+        EnumChildWindows(window, AskChildToPaint, reinterpret_cast<LPARAM>(stack));
+        return;
+    }
     RECT outer = {};
     GetWindowRect(window, &outer);
     POINT client = {0, 0};
     ClientToScreen(window, &client);
     OffsetRgn(piece, outer.left - client.x, outer.top - client.y);
-    // No RDW_INVALIDATE: only the painting already pending is carried out,
-    // by the window's own thread, before RedrawWindow returns.
+    // No RDW_INVALIDATE: only the painting already pending is carried out
+    // before RedrawWindow returns; the window is this thread's own.
     RedrawWindow(window, nullptr, piece, RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
     UpdateWindow(window);
 }

@@ -47,20 +47,36 @@ public:
     void Carve(HRGN area, CarveCallback callback, void* userData) const;
 
     // Makes the windows that show in the screen rectangle `rect` carry out
-    // the painting already pending there before this returns, also windows
-    // of other threads. Invalidates nothing.
-    void RepaintRect(const Rect& rect) const;
+    // the painting already pending there before this returns. Invalidates
+    // nothing. The calling thread's windows paint at once; a window of
+    // another thread is sent WM_PAINT and waited for kPaintWaitMs at most,
+    // and not at all once it has let that time pass in this snapshot or
+    // the system takes it for hung: a program that stops answering never
+    // holds the caller.
+    void RepaintRect(const Rect& rect);
+
+    // Sends WM_PAINT to `window` (another thread's) when it has painting
+    // pending, as above.
+    void AskToPaint(HWND window);
+
+    static constexpr unsigned kPaintWaitMs = 50;
 
     const WindowStackEntry* first() const { return first_; }
 
 private:
+    bool Unanswered(HWND window) const;
+
     WindowStackEntry* first_ = nullptr;
     WindowStackEntry* last_ = nullptr;
+    static constexpr int kUnansweredCapacity = 16;
+    HWND unanswered_[kUnansweredCapacity];
+    int unansweredCount_ = 0;
 };
 
-// The callback RepaintRect gives to Carve: moves `piece` to the window's
-// client coordinates and has the window paint what is pending, then
-// UpdateWindow. Ignores `userData`.
+// The callback RepaintRect gives to Carve, with the stack as `userData`: a
+// window of this thread paints what is pending in `piece` (moved to its
+// client coordinates) at once; another thread's window and its children
+// are asked through WindowStack::AskToPaint.
 void RepaintWindowRegion(HWND window, HRGN piece, void* userData);
 
 }  // namespace orvane

@@ -218,9 +218,9 @@ TEST_P(NestedCloseTest, LeavesTheWindowAsClosingDoesAndLeaksNothing)
 const Case kCases[] = {
     {"LayeredSizeDuringSetImage", kLayered, kImageInAttributeMode, WM_SIZE},
     {"LayeredStyleDuringSetImage", kLayered, kImageInPerPixelMode, WM_STYLECHANGED},
-    {"EmulatedMoveDuringFirstSetImage", kEmulated, kImageInAttributeMode, WM_MOVE},
+    {"EmulatedRegionDuringFirstSetImage", kEmulated, kImageInAttributeMode, WM_WINDOWPOSCHANGED},
     {"EmulatedSizeDuringSetImage", kEmulated, kImageInPerPixelMode, WM_SIZE},
-    {"EmulatedMoveDuringRefresh", kEmulated, kRefreshAfterReorder, WM_MOVE},
+    {"EmulatedRegionDuringRefresh", kEmulated, kRefreshAfterReorder, WM_WINDOWPOSCHANGED},
 };
 
 INSTANTIATE_TEST_SUITE_P(Close, NestedCloseTest, ::testing::ValuesIn(kCases),

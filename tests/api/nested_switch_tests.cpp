@@ -96,7 +96,7 @@ TEST(NestedSwitch, ARendererLetGoOfInsideItsOwnRefreshStaysValidUntilTheCallRetu
         bool armed = false;
         window.SetHook([&](UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
             const bool handled = !subclass && UpdateTalvoWindow(controller, message, wParam, lParam, result);
-            if (armed && message == WM_SIZE) {
+            if (armed && message == WM_WINDOWPOSCHANGED) {
                 armed = false;
                 if (c.action == kAskForLayered)
                     SetTalvoWindowPreferredPath(controller, TALVO_PATH_LAYERED);
@@ -116,12 +116,13 @@ TEST(NestedSwitch, ARendererLetGoOfInsideItsOwnRefreshStaysValidUntilTheCallRetu
         ASSERT_TRUE(SetLayeredImage(controller, image, TRUE, 0, FALSE, 255));
         ASSERT_EQ(TALVO_PATH_EMULATED, GetTalvoWindowPath(controller));
 
-        // The refresh moves the window off the screen and back: WM_SIZE twice.
+        // The refresh hides the window's picture with an empty region and
+        // puts the region back: WM_WINDOWPOSCHANGED twice.
         armed = true;
         quarantine = true;
         SendMessageA(window.hwnd(), WM_TIMER, kTimer, 0);
         quarantine = false;
-        EXPECT_FALSE(armed) << "no WM_SIZE came during the refresh";
+        EXPECT_FALSE(armed) << "no WM_WINDOWPOSCHANGED came during the refresh";
         EXPECT_EQ(0, WrittenAfterFree()) << "freed blocks written to afterwards";
 
         if (c.action == kAskForLayered) {

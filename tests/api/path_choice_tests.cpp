@@ -186,18 +186,20 @@ TEST_F(PathChoiceTest, SwitchingToLayeredCancelsAPendingRefresh)
     HTALVOBITMAP image = Keep(orvane_test::OpenKeyedBands(64, 24));
     ASSERT_TRUE(SetTalvoWindowPreferredPath(controller_, TALVO_PATH_EMULATED));
     ASSERT_TRUE(Show(image, kOptions[1].options));
-    // Raised over a window that covered part of it: a new place among the
-    // windows over it, which sets the emulated path's refresh timer.
+    // Raised over a window that covered part of it, then put below it again:
+    // a new place among the windows over it, which sets the emulated path's
+    // refresh timer (the raise in place needs none).
     HWND other = backdrop_.AddSolid({150, 90, 260, 200}, 0x00C03070);
     ASSERT_NE(nullptr, other);
     SetWindowPos(window_.hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     window_.ClearMessages();
+    SetWindowPos(window_.hwnd(), other, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     // The timer fires within about 10 ms; a loaded machine may take longer.
     for (int i = 0; i < 100 && window_.Count(WM_TIMER, kTimer) == 0; ++i) orvane_test::PumpMessages(20);
     ASSERT_LE(1, window_.Count(WM_TIMER, kTimer)) << "the refresh this test cancels below";
 
-    SetWindowPos(other, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     SetWindowPos(window_.hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetWindowPos(window_.hwnd(), other, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     ASSERT_TRUE(SetTalvoWindowPreferredPath(controller_, TALVO_PATH_LAYERED));
     window_.ClearMessages();
     orvane_test::PumpMessages(100);

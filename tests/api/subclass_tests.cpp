@@ -127,9 +127,7 @@ TEST_F(SubclassTest, BothPathsShowOnTheScreenWithAProcedureThatForwardsNothing)
                 ASSERT_EQ(path, GetTalvoWindowPath(controller_));
                 EXPECT_TRUE(ScreenShowsImage(hwnd(), path, image_, o, &Pattern));
 
-                // Moved, and raised above the pattern window put over it
-                // (which the emulated path answers with a whole new copy of
-                // the background, on its timer).
+                // Moved, and raised above the pattern window put over it.
                 window_->ClearMessages();
                 MoveWindow(hwnd(), 150, 130, 64, 24, TRUE);
                 SetWindowPos(pattern_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -140,11 +138,15 @@ TEST_F(SubclassTest, BothPathsShowOnTheScreenWithAProcedureThatForwardsNothing)
                 EXPECT_LE(1, window_->Count(WM_WINDOWPOSCHANGED));
                 EXPECT_LE(1, window_->Count(WM_MOVE));
                 if (path == TALVO_PATH_EMULATED) {
-                    // The screen may show the image again before the timer
-                    // fires (about 10 ms; longer on a loaded machine).
+                    // A raise in place needs no timer; put below the pattern
+                    // window, a new place among the windows over it, the
+                    // window gets a whole new copy on the library's timer
+                    // (about 10 ms; longer on a loaded machine).
+                    SetWindowPos(hwnd(), pattern_, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
                     for (int i = 0; i < 100 && window_->Count(WM_TIMER, kTimer) == 0; ++i)
                         orvane_test::PumpMessages(20);
                     EXPECT_LE(1, window_->Count(WM_TIMER, kTimer));
+                    SetWindowPos(hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
                     // What it handles does not.
                     EXPECT_EQ(0, window_->Count(WM_PAINT));
                     EXPECT_EQ(0, window_->Count(WM_ERASEBKGND));

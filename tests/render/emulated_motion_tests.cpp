@@ -21,6 +21,7 @@
 #include "tests/support/refresh_wait.h"
 #include "tests/support/screen.h"
 #include "tests/support/shown_pixels.h"
+#include "tests/support/refresh_count.h"
 #include "tests/support/test_window.h"
 #include "tests/support/window_thread.h"
 
@@ -145,6 +146,7 @@ protected:
 
     WindowThread backdrop_;
     TestWindow window_{RECT{150, 120, 240, 190}, WS_POPUP};
+    orvane_test::RefreshCount refreshes_{orvane_test::ThisProgram()};
     EmulatedRenderer renderer_{window_.hwnd(), kTimer};
     // What the screen shows at (x, y) without the test window.
     std::function<uint32_t(int, int)> under_ = [](int x, int y) { return PatternPixel(x, y, 0); };
@@ -189,6 +191,7 @@ TEST_F(EmulatedMotionTest, AnAnimationOf20FramesKeepsTheRegionWhileTheShapeHolds
         SCOPED_TRACE(::testing::Message() << "frame " << frame);
         DrawEllipse(image, 90, 70, frame);
         window_.ClearMessages();
+        refreshes_.count = 0;
         ASSERT_TRUE(renderer_.SetImage(&image, true, 0, false, frame % 2 ? 255 : 170));
         // Neither SetWindowRgn nor SetWindowPos was called: either sends
         // position messages.
@@ -199,6 +202,7 @@ TEST_F(EmulatedMotionTest, AnAnimationOf20FramesKeepsTheRegionWhileTheShapeHolds
     // A new shape is a new region.
     for (int y = 0; y < 70; ++y) std::memset(image.scanLines[y], 0, 4 * 20);
     window_.ClearMessages();
+    refreshes_.count = 0;
     ASSERT_TRUE(renderer_.SetImage(&image, true, 0, false, 255));
     EXPECT_GT(window_.Count(WM_WINDOWPOSCHANGED), 0);
     HRGN region = CreateRectRgn(0, 0, 0, 0);
@@ -272,16 +276,18 @@ TEST_F(EmulatedMotionTest, OnlyANewPlaceAmongTheWindowsOverItRefreshes)
              };
          },
          0},
+        // What that window showed over this one is read before the raise.
         {"raised above that window", [&] { SetWindowPos(window_.hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); },
-         1},
+         0},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         window_.ClearMessages();
+        refreshes_.count = 0;
         step.act();
         orvane_test::PumpMessages(60);  // a refresh timer would fire meanwhile
         EXPECT_EQ(step.refreshes, window_.Count(WM_TIMER, kTimer));
-        EXPECT_EQ(step.refreshes, OffScreenMoves(window_));
+        EXPECT_EQ(step.refreshes, refreshes_.count);
     }
     // The refresh took the window beneath into the background.
     EXPECT_TRUE(ScreenShows(Shows(image, 200)));

@@ -18,6 +18,7 @@
 #include "tests/support/message_pump.h"
 #include "tests/support/printers.h"
 #include "tests/support/screen.h"
+#include "tests/support/refresh_count.h"
 #include "tests/support/test_window.h"
 
 using orvane::EmulatedRenderer;
@@ -81,6 +82,7 @@ protected:
 
     TestWindow window_;
     std::unique_ptr<EmulatedRenderer> renderer_;
+    orvane_test::RefreshCount refreshes_{orvane_test::ThisProgram()};
 };
 
 TEST_F(EmulatedRendererTest, RefusesNullAnd16BitImagesAndChangesNothing)
@@ -105,24 +107,15 @@ TEST_F(EmulatedRendererTest, RefusesNullAnd16BitImagesAndChangesNothing)
     EXPECT_EQ(55, result);
 }
 
-TEST_F(EmulatedRendererTest, FirstImageRefreshesBeforeTheRegionThenSizesTheWindow)
+TEST_F(EmulatedRendererTest, FirstImageCapturesBeforeTheRegionThenSizesTheWindow)
 {
     auto image = MakeImage(100, 100, [](int x, int) { return x < 50 ? 0x00FFFFFFu : 0x00102030u; });
     ASSERT_TRUE(renderer_->SetImage(image.get(), false, 0x00FFFFFF, true, 100));
 
-    // Off the screen and back before anything else moved or reshaped it.
-    ASSERT_EQ(1, OffScreenMoves(window_));
-    size_t i = 0;
-    while (window_.messages()[i].message != WM_WINDOWPOSCHANGING) ++i;
-    EXPECT_TRUE(IsOffScreenMove(window_.messages()[i]));
-    const ReceivedMessage* back = nullptr;
-    for (++i; i < window_.messages().size() && !back; ++i)
-        if (window_.messages()[i].message == WM_WINDOWPOSCHANGING) back = &window_.messages()[i];
-    ASSERT_NE(nullptr, back);
-    EXPECT_EQ(10, back->pos.x);
-    EXPECT_EQ(20, back->pos.y);
-    EXPECT_EQ(200, back->pos.cx);
-    EXPECT_EQ(50, back->pos.cy);
+    // The window is hidden, so it shows nothing: the copy comes straight
+    // from the screen, neither hidden by an empty region nor moved away.
+    EXPECT_EQ(0, refreshes_.count);
+    EXPECT_EQ(0, OffScreenMoves(window_));
 
     // Sized to the image, in place; the capture follows.
     const Rect expected = {10, 20, 110, 120};
@@ -134,8 +127,10 @@ TEST_F(EmulatedRendererTest, FirstImageRefreshesBeforeTheRegionThenSizesTheWindo
 
     // A capture exists now: the next image goes without a refresh.
     window_.ClearMessages();
-    ASSERT_TRUE(renderer_->SetImage(image.get(), true, 0, false, 255));
-    EXPECT_EQ(0, OffScreenMoves(window_));
+    refreshes_.count = 0;
+    auto second = MakeImage(100, 100, [](int x, int) { return x < 30 ? 0x00FFFFFFu : 0xFF102030u; });
+    ASSERT_TRUE(renderer_->SetImage(second.get(), true, 0, false, 255));
+    EXPECT_EQ(0, refreshes_.count);
     EXPECT_GT(window_.Count(WM_WINDOWPOSCHANGED), 0);  // SetWindowRgn reshaped it
 }
 
@@ -239,24 +234,29 @@ TEST_F(EmulatedRendererTest, ItsTimerRefreshesOnceAndOtherTimersNothing)
     window_.Show();
     orvane_test::PumpMessages(50);
     window_.ClearMessages();
+    refreshes_.count = 0;
 
     LRESULT result = 55;
     EXPECT_FALSE(renderer_->HandleMessage(&result, WM_TIMER, kTimer + 1, 0));
     EXPECT_EQ(0, result);
-    EXPECT_EQ(0, OffScreenMoves(window_));
+    EXPECT_EQ(0, refreshes_.count);
 
-    // A window over this one, then three raises before the timer fires: the
-    // first changes what lies behind, the others nothing. One refresh.
+    // A window beside this one, then three times put below it before the
+    // timer fires: the first changes this window's place among the windows
+    // over it, the others nothing. One refresh.
     TestWindow over(RECT{30, 30, 60, 60}, WS_POPUP);
     over.Show();
+    SetWindowPos(window_.hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     orvane_test::PumpMessages(30);
+    KillTimer(window_.hwnd(), kTimer);
     window_.ClearMessages();
+    refreshes_.count = 0;
     for (int i = 0; i < 3; ++i)
-        SetWindowPos(window_.hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    EXPECT_EQ(0, OffScreenMoves(window_));
+        SetWindowPos(window_.hwnd(), over.hwnd(), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    EXPECT_EQ(0, refreshes_.count);
     orvane_test::PumpMessages(100);  // the timer fires about every 10 ms until killed
     EXPECT_EQ(1, window_.Count(WM_TIMER, kTimer));
-    EXPECT_EQ(1, OffScreenMoves(window_));
+    EXPECT_EQ(1, refreshes_.count);
     EXPECT_FALSE(TakeTimer());
     EXPECT_EQ(WindowRectOf(window_.hwnd()), renderer_->capturedRect);
 }
@@ -312,6 +312,7 @@ TEST_F(EmulatedRendererTest, WithoutARegionNothingIsPaintedUntilTheNextImage)
                                                                    "ExtCreateRegion", &NoRegion);
         ASSERT_TRUE(failing.applied());
         window_.ClearMessages();
+        refreshes_.count = 0;
         // Another shape (the right half cut away): a new region is needed.
         EXPECT_FALSE(renderer_->SetImage(image.get(), false, RGB(0x10, 0x20, 0x30), true, 100));
         EXPECT_FALSE(renderer_->compositor.hasImage);
@@ -352,6 +353,7 @@ TEST_F(EmulatedRendererTest, DestructionTakesRegionTimerAndCapturesButNotTheImag
     EXPECT_FALSE(orvane_test::IsGdiObject(spare));
     EXPECT_TRUE(orvane_test::IsGdiObject(image->bitmap));
     window_.ClearMessages();
+    refreshes_.count = 0;
     orvane_test::PumpMessages(60);
     EXPECT_EQ(0, window_.Count(WM_TIMER));
 }

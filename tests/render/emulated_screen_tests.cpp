@@ -20,6 +20,7 @@
 #include "tests/support/refresh_wait.h"
 #include "tests/support/screen.h"
 #include "tests/support/shown_pixels.h"
+#include "tests/support/refresh_count.h"
 #include "tests/support/test_window.h"
 #include "tests/support/window_thread.h"
 
@@ -192,6 +193,7 @@ protected:
     WindowThread backdrop_;
     HWND pattern_ = nullptr;
     TestWindow window_{RECT{120, 100, 170, 150}, WS_POPUP};
+    orvane_test::RefreshCount refreshes_{orvane_test::OrvaneDll()};
     HTALVOWINDOW controller_ = nullptr;
     std::vector<HTALVOBITMAP> images_;
     Shown shown_ = {};
@@ -263,11 +265,14 @@ TEST_F(EmulatedScreenTest, StaysExactWhileMovedAndResized)
     HTALVOBITMAP ellipse = Keep(OpenEllipse(90, 70));
     HTALVOBITMAP larger = Keep(OpenEllipse(130, 90));
     ASSERT_TRUE(Show({ellipse, true, 0, false, 128}));
-    EXPECT_EQ(1, OffScreenMoves(window_));
+    // Hidden, the window shows nothing: its first copy needs no refresh.
+    EXPECT_EQ(0, refreshes_.count);
+    EXPECT_EQ(0, OffScreenMoves(window_));
     window_.Show();
     ASSERT_TRUE(ScreenIsExact());
 
     window_.ClearMessages();
+    refreshes_.count = 0;
     RECT r = WindowRect(window_.hwnd());
     MoveWindow(window_.hwnd(), r.left + 37, r.top + 23, 90, 70, TRUE);
     EXPECT_TRUE(ScreenIsExact()) << "after a move by (37, 23)";
@@ -277,11 +282,11 @@ TEST_F(EmulatedScreenTest, StaysExactWhileMovedAndResized)
     EXPECT_TRUE(ScreenIsExact()) << "after shrinking the window";
     ASSERT_TRUE(Show({larger, true, 0, false, 128}));
     EXPECT_TRUE(ScreenIsExact()) << "after growing to a larger image";
-    EXPECT_EQ(0, OffScreenMoves(window_)) << "only the first image moves the window away";
+    EXPECT_EQ(0, refreshes_.count) << "a copy is kept across moves and sizes";
     EXPECT_TRUE(EveryPositionChangeDropsOldBits());
 }
 
-TEST_F(EmulatedScreenTest, AChangeOfZOrderRefreshesOnceAndStaysExact)
+TEST_F(EmulatedScreenTest, AChangeOfZOrderStaysExactWithoutAWholeNewCopy)
 {
     // A window of one colour overlapping the test window's lower right part.
     const RECT otherRect = {150, 130, 260, 200};
@@ -306,13 +311,16 @@ TEST_F(EmulatedScreenTest, AChangeOfZOrderRefreshesOnceAndStaysExact)
     };
     const Step steps[] = {
         {"the other window put above", other, true, 0},
-        {"and below again", window_.hwnd(), false, 1},
+        // Raised above it in place: what the other window showed over this
+        // one is read before the raise, and no whole new copy is needed.
+        {"and below again", window_.hwnd(), false, 0},
         // Nothing changes behind it: no refresh, no flicker.
         {"HWND_TOP without a move while on top", window_.hwnd(), false, 0},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         window_.ClearMessages();
+        refreshes_.count = 0;
         SetWindowPos(step.raised, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         above_ = [&](int x, int y, uint32_t* colour) {
             if (!step.otherAbove || !Inside(otherRect, x, y)) return false;
@@ -321,7 +329,7 @@ TEST_F(EmulatedScreenTest, AChangeOfZOrderRefreshesOnceAndStaysExact)
         };
         EXPECT_TRUE(ScreenIsExact());
         EXPECT_EQ(step.refreshes, window_.Count(WM_TIMER, kTimer));
-        EXPECT_EQ(step.refreshes, OffScreenMoves(window_)) << "a full recapture";
+        EXPECT_EQ(step.refreshes, refreshes_.count) << "a full recapture";
         EXPECT_TRUE(EveryPositionChangeDropsOldBits());
     }
 }
@@ -359,18 +367,20 @@ TEST_F(EmulatedScreenTest, ClosedWhileItsRefreshIsPendingLeavesNoTimer)
 
     // Its own identifier without a pending reorder: one more refresh, harmless.
     window_.ClearMessages();
+    refreshes_.count = 0;
     SendMessageA(window_.hwnd(), WM_TIMER, kTimer, 0);
-    EXPECT_EQ(1, OffScreenMoves(window_));
+    EXPECT_EQ(1, refreshes_.count);
     EXPECT_TRUE(ScreenIsExact());
 
     SetTimer(window_.hwnd(), kTimer, 0, nullptr);  // as a reordering sets it
     CloseTalvoWindow(&controller_);
     window_.ClearMessages();
+    refreshes_.count = 0;
     orvane_test::PumpMessages(60);
     EXPECT_EQ(0, window_.Count(WM_TIMER, kTimer));
     // A late one reaches a window with no controller: nothing happens.
     SendMessageA(window_.hwnd(), WM_TIMER, kTimer, 0);
-    EXPECT_EQ(0, OffScreenMoves(window_));
+    EXPECT_EQ(0, refreshes_.count);
 }
 
 }  // namespace

@@ -236,6 +236,8 @@ TEST_F(LayeredRendererTest, AttributeModeArgumentsThenSizeThenRepaint)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "key " << std::hex << c.key << " alpha " << std::dec
                                         << int(c.alpha));
+        // Another size first: the renderer sizes the window to the image.
+        SetWindowPos(window_.hwnd(), nullptr, 0, 0, 30, 20, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         auto renderer = MakeRenderer();
         ASSERT_TRUE(renderer->SetImage(&image_, false, c.key, c.useKey, c.alpha));
 

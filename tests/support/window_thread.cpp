@@ -17,6 +17,7 @@ enum Command : UINT {
     kSetPhase,
     kHold,
     kBusy,
+    kStall,
     kQuit,
 };
 
@@ -119,6 +120,8 @@ BOOL CALLBACK DestroyThreadWindow(HWND window, LPARAM)
 
 WindowThread::WindowThread()
 {
+    stalled_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    unstall_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     thread_ = std::thread([this, ready] { Main(ready); });
     WaitForSingleObject(ready, INFINITE);
@@ -127,8 +130,11 @@ WindowThread::WindowThread()
 
 WindowThread::~WindowThread()
 {
+    SetEvent(unstall_);
     SendMessageA(control_, kQuit, 0, 0);
     thread_.join();
+    CloseHandle(stalled_);
+    CloseHandle(unstall_);
 }
 
 void WindowThread::Main(HANDLE ready)
@@ -204,6 +210,10 @@ LRESULT CALLBACK WindowThread::ControlProc(HWND window, UINT message, WPARAM wPa
     case kBusy:
         self->busyAfterPaint_ = static_cast<DWORD>(wParam);
         return 0;
+    case kStall:
+        SetEvent(self->stalled_);
+        WaitForSingleObject(self->unstall_, INFINITE);
+        return 0;
     case kQuit:
         self->quit_ = true;
         PostMessageA(window, WM_NULL, 0, 0);
@@ -235,6 +245,16 @@ void WindowThread::Hold() { SendMessageA(control_, kHold, 1, 0); }
 void WindowThread::Resume() { SendMessageA(control_, kHold, 0, 0); }
 
 void WindowThread::SetBusyAfterPaint(DWORD milliseconds) { SendMessageA(control_, kBusy, milliseconds, 0); }
+
+void WindowThread::Stall()
+{
+    ResetEvent(unstall_);
+    // Posted: a sent message would hold this thread until the stall ends.
+    PostMessageA(control_, kStall, 0, 0);
+    WaitForSingleObject(stalled_, INFINITE);
+}
+
+void WindowThread::Unstall() { SetEvent(unstall_); }
 
 long WindowThread::paints() const { return InterlockedCompareExchange(const_cast<LONG*>(&paints_), 0, 0); }
 

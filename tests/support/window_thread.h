@@ -12,6 +12,8 @@
 //   others.SetBusyAfterPaint(60);             paints as a busy program: answers at once,
 //                                               its pixels reach the screen 60 ms later
 //   others.paints()                           WM_PAINT handled by its windows so far
+//   others.Stall(); ... others.Unstall();     a hung program: between the two the
+//                                               thread answers nothing at all
 //
 // Every call returns once the thread has done it (Hold and Resume: once it
 // runs in the new mode). The windows and the thread end with the object.
@@ -53,6 +55,12 @@ public:
 
     long paints() const;
 
+    // From Stall's return until Unstall the thread takes in nothing, not
+    // even messages sent to it, as a program that hangs. The destructor
+    // ends a stall first.
+    void Stall();
+    void Unstall();
+
 private:
     void Main(HANDLE ready);
     static LRESULT CALLBACK ControlProc(HWND, UINT, WPARAM, LPARAM);
@@ -64,6 +72,8 @@ private:
     bool quit_ = false;          // likewise
     DWORD busyAfterPaint_ = 0;   // likewise
     volatile LONG paints_ = 0;
+    HANDLE stalled_ = nullptr;  // set by the thread once it stalls
+    HANDLE unstall_ = nullptr;  // set to end the stall
 };
 
 }  // namespace orvane_test
