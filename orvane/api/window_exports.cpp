@@ -3,7 +3,7 @@
 
 #include "orvane/api/export_result.h"
 #include "orvane/api/orvane.h"
-#include "orvane/api/talvo_window.h"
+#include "orvane/window/talvo_window.h"
 #include "orvane/render/layered_translucency.h"
 
 using orvane::Failed;

@@ -5,7 +5,6 @@
 
 #include <new>
 
-#include "orvane/blend/premultiply.h"
 #include "orvane/image/wic_session.h"
 
 namespace orvane {
@@ -79,10 +78,7 @@ HRESULT DecodeFirstFrame(IWICImagingFactory* factory, const EncodedImage& source
     out->Create(nullptr, 32, static_cast<int>(width), static_cast<int>(height));
     if (!out->bits) return E_OUTOFMEMORY;
     const UINT stride = static_cast<UINT>(out->stride);
-    result = converter->CopyPixels(nullptr, stride, stride * height, out->bits);
-    if (FAILED(result)) return result;
-    Premultiply({out->bits, out->stride, out->height, out->width});
-    return S_OK;
+    return converter->CopyPixels(nullptr, stride, stride * height, out->bits);
 }
 
 }  // namespace

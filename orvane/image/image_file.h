@@ -1,7 +1,7 @@
 // Images decoded from files and memory blocks by the system's imaging
 // component: the first frame, as a new 32-bit top-down LayeredImage with
-// premultiplied colour (PremultiplyPixel's exact rounding); a picture without
-// alpha comes out opaque.
+// straight (not premultiplied) colour; a picture without alpha comes out
+// opaque. The exports premultiply it.
 #pragma once
 
 #include <windows.h>

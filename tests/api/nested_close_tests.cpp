@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "orvane/api/orvane.h"
-#include "orvane/api/talvo_window.h"
+#include "orvane/window/talvo_window.h"
 #include "orvane/render/emulated_renderer.h"
 #include "tests/support/gdi_objects.h"
 #include "tests/support/layered_binding_seam.h"

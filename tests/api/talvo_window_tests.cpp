@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "orvane/api/orvane.h"
-#include "orvane/api/talvo_window.h"
+#include "orvane/window/talvo_window.h"
 #include "orvane/render/layered_renderer.h"
 #include "tests/support/import_hook.h"
 #include "tests/support/layered_binding_seam.h"

@@ -1,8 +1,8 @@
-#include "orvane/api/window_subclass.h"
+#include "orvane/window/window_subclass.h"
 
 #include <cstdlib>
 
-#include "orvane/api/talvo_window.h"
+#include "orvane/window/talvo_window.h"
 #include "orvane/image/bound_entry.h"
 
 namespace orvane {

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "orvane/api/window_subclass.h"
+#include "orvane/window/window_subclass.h"
 #include "orvane/image/layered_image.h"
 #include "orvane/render/layered_api.h"
 #include "orvane/render/window_renderer.h"

@@ -15,7 +15,10 @@ HTALVOBITMAP Decoded(const orvane::EncodedImage& source)
 {
     DWORD error = 0;
     LayeredImage* image = orvane::DecodeImage(source, &error);
-    if (!image) SetLastError(error);
+    if (!image) return Failed(error, HTALVOBITMAP{nullptr});
+    // Shown with per-pixel alpha, colour is premultiplied (PremultiplyPixel's
+    // exact rounding).
+    orvane::Premultiply({image->bits, image->stride, image->height, image->width});
     return reinterpret_cast<HTALVOBITMAP>(image);
 }
 

@@ -1,4 +1,4 @@
-#include "orvane/api/talvo_window.h"
+#include "orvane/window/talvo_window.h"
 
 #include <windowsx.h>
 
