@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frames the blend benchmarks work on (32-bit, 64-byte aligned), in two
 // sizes: 1920x1080, a compositor's frames, which come from memory, and
 // 1024x768, a window's frames during a drag or an animation, which stay in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Wall-clock timing for the plain timing programs: one piece of work in
 // seconds, and the median of many rounds.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which "before" loop each engine had.
 #include "blend_before.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The loop the SIMD engines ran on areas in the cache before they took
 // their present form, kept for the benchmarks' "before" figures: one vector
 // a step with ordinary stores, no prefetching, the row's tail in plain

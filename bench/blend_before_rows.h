@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The row loop of blend_before.h over an instruction set's traits, included
 // after simd_blend_rows.h (its operations) by one file per instruction set.
 #pragma once

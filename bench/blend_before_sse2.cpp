@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The "before" loop of blend_before.h compiled for SSE2.
 #if defined(__i386__) || defined(__x86_64__)
 

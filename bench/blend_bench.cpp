@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Host benchmark of the compositor's three blends against pixman doing the
 // same work in the same process and against the ceiling of the traffic (read
 // two frames, write one), in two settings, each with its own ceiling:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Timing of the compositor's three blends, for the Windows builds (i686 and
 // x86_64) under Wine (it builds for the host too): each engine's throughput
 // and its ratio to the ceiling of its traffic (read two frames, write one)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Premultiply of a 1920x1080 frame in place, each engine against the plain
 // loop and against the memory ceiling for its traffic (read the frame once,
 // write it once), measured in the same run: the medians of interleaved

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # GoogleTest from the sources Debian's googletest package installs, built with
 # the same compiler as the tests (host or mingw-w64).
 set(ORVANE_GTEST_SOURCE /usr/src/googletest/googletest CACHE PATH "GoogleTest sources")

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross build for 32-bit Windows. Test programs run under Wine in a 32-bit
 # prefix (WINEARCH=win32) of their own.
 set(CMAKE_SYSTEM_PROCESSOR i686)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shared part of the two cross toolchains (i686 and x86_64 Windows with
 # mingw-w64, posix thread model). The including file sets ORVANE_TRIPLE,
 # CMAKE_SYSTEM_PROCESSOR and ORVANE_WINE (the loader the test programs run

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross build for 64-bit Windows. Test programs run under Wine in a 64-bit
 # prefix (WINEARCH=win64) of their own, started by the 64-bit loader of
 # Debian's wine64 package directly (through `wine` a 64-bit program is first

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // keldra: the smallest complete client of orvane. A borderless 100 x 100
 // window at the top-left corner of the screen shows a drawn image with white
 // see-through and the rest at constant alpha 100; the left mouse button drags it.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* clock: a round clock face drawn with GDI into the image's device context.
  * Everything outside the face is painted in the key colour, which vanishes:
  * the window takes the face's shape. Drag it by the face; the right mouse

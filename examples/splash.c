@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* splash: a splash screen from a PNG file. The picture's own alpha gives the
  * window its shape and its soft shadow; the window fades in through the
  * constant alpha, stays for about two seconds, fades out and closes itself.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* widget: a desktop widget drawn pixel by pixel with per-pixel alpha: a round
  * dial with a soft edge, whose tinted glass centre shows a radar sweep that
  * turns 25 times a second. Drag it by any pixel that shows; the right mouse

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Blend benchmarks, one command:
 #   scripts/bench.sh            host (Google Benchmark, pixman as the peer) and
 #                               target (timing program under Wine, i686 and x86_64)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sourced by the benchmark scripts: optimised builds without sanitizers of the
 # benchmark tree, in build/bench-host, build/bench-win32 and build/bench-win64.
 #   bench_build_host <target>...               host build (needs libbenchmark and pixman)

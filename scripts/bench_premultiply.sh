@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Premultiply benchmark: a 1920x1080 frame in place, each engine against the
 # plain loop and the read-1-write-1 memory ceiling, on the host and on both
 # targets under Wine. Usage: scripts/bench_premultiply.sh [rounds]

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The render benchmarks under Wine, every path in one run, interleaved rounds:
 #   the drag of a 1024 x 768 per-pixel-alpha window by 4 pixels per step:
 #     the emulated step against its own floor and against the layered path

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Region benchmarks: the run scan alone (every engine, the scan before the
 # SIMD engines, the read passes of its ceiling over the same bytes) on the
 # host and on both targets under Wine, and the whole CreateColorKeyRegion

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds keldra and runs it under Wine twice: on the layered path, then with
 # /emulated on the emulated path. The 32-bit keldra where this machine runs
 # 32-bit programs, else the 64-bit one; --arch win32|win64 chooses.

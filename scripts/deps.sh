@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages the build, the tests and the demo need, once.
 # Usage: scripts/deps.sh [extra packages...]
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Medians of the refresh benchmark's runs (scripts/bench_render.sh): for
 each event and path, the window's time absent from the screen and the time
 to its final picture, this tree ("after") against the tree before

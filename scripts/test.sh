@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs every test: the platform-free code on the host under ASan and UBSan,
 # then the whole library for i686 and for x86_64 Windows, each under Wine in
 # a prefix of its own (32-bit, 64-bit) on an X server of its own, in four

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sourced by the test, demo and benchmark scripts: an X server of our own and
 # a Wine prefix inside the build folder, 32-bit or 64-bit.
 #   xwine_i386_ok              true when this machine runs 32-bit programs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An animation: a per-pixel-alpha image drawn anew every frame (same shape,
 // new colour and alpha inside) and shown again, at 256 x 256 and 1024 x 768,
 // under Wine, every path in the same run, in interleaved rounds (medians):

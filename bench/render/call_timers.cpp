@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bench/render/call_timers.h"
 
 #include <windows.h>

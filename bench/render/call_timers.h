@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where a render step spends its time: while a CallTimers lives, this
 // program's imports of the USER32 and GDI32 functions a renderer calls are
 // routed through timers that add up each function's own time (its time minus

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A widget's frame: a 1024 x 768 per-pixel-alpha image of which a 32 x 32
 // area changes every frame, through orvane.dll's exports, under Wine, every
 // path in the same run, in interleaved rounds (medians):

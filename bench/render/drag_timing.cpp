@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Dragging a 1024 x 768 per-pixel-alpha window by steps of 4 pixels under
 // Wine, every path in the same run, in interleaved rounds (medians):
 //   emulated:  MoveWindow (the capture of the uncovered strip, and for this

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole new copies of what lies behind a 1024 x 768 per-pixel-alpha window,
 // as a user sees them: an observer thread reads a row of the screen across
 // the window about every 1.4 ms while the event runs, and tells for how long

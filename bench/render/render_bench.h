@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the render timing programs share: the per-pixel images they show, the
 // clock, the queue pump and the hook that hands a test window's messages to a
 // renderer. Windows only; run under Wine.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Timing of the whole CreateColorKeyRegion under Wine (scan plus the one
 // ExtCreateRegion call) for two images, with the scan alone beside it, and
 // the same with the scan as it was before the SIMD engines (scan_before.h):

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The region run scan as it was before the SIMD engines, kept for the
 // benchmarks' "before" figures: one pixel a step, one append per run into an
 // array that doubles when full.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Timing of the region run scan alone on 1920x1080 32-bit images, each
 // engine beside the fastest pass that only reads the same bytes (the
 // ceiling) and beside the scan as it was before the SIMD engines

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How a failing export reports why: the thread's last error, set as the very
 // last step, after every release that might itself touch it.
 #pragma once

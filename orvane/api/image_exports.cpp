@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The image family of exports: thin wrappers over LayeredImage.
 #include <new>
 

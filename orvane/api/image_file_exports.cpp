@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Exports that open images from encoded pictures and prepare pixels for
 // per-pixel alpha.
 #include "orvane/api/export_result.h"

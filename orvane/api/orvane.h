@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* orvane: show an ordinary top-level window as a free-form, see-through
  * window. Plain C interface of orvane.dll; needs only <windows.h>.
  *

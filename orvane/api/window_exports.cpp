@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window family of exports: thin wrappers over TalvoWindow.
 #include <new>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The AVX2 operations the SIMD loops are written over (simd_blend_rows.h,
 // simd_premultiply_rows.h): 256-bit vectors, eight pixels each. Included by
 // the AVX2 source files only, after they have defined ORVANE_SIMD (the

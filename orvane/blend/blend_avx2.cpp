@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The AVX2 engine: the shared row loop (simd_blend_rows.h) over 256-bit
 // vectors, eight pixels each. Only these functions are compiled for AVX2
 // (target attributes); callers check CpuHasAvx2 first, which also asks

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The blend engines: the plain loops, which are the reference, and the SIMD
 // loops the processor may offer for the three cases the compositor uses.
 // PixelView::Blend runs the fastest engine available; the tests run each one.

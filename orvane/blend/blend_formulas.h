@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The per-pixel blend operations: one source pixel over one background pixel,
 // with the source's premultiplied alpha, a constant alpha, or both.
 // Integer masks, multiplications, additions and shifts only; no branch, no

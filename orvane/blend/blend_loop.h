@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a blend loop is given: the clipped area as first pixel addresses and
 // strides, and the constant alpha. Shared by the plain loops and the SIMD
 // loops. Platform-free.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SIMD loops for the three cases the compositor runs, all into a 32-bit
 // destination over a 32-bit background:
 //   PremultipliedOver   Argb32Premultiplied source, alpha 255

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The SSE2 engine: the shared row loop (simd_blend_rows.h) over 128-bit
 // vectors, four pixels each. Only these functions are compiled for SSE2
 // (target attributes): the rest of the i686 build must run on processors

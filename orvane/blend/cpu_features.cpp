@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Processor checks for the SIMD blend loops. The i686 build runs on
 // processors without SSE2, so the loops are chosen by what cpuid reports.
 #include "orvane/blend/blend_simd.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PixelView::Blend: refuses unknown format codes, clips the three views to
 // their common area, and runs the one loop the three formats and the alpha
 // select, from the table of the fastest engine the processor offers.

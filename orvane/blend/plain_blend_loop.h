@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The plain blend loop, one template for all twelve format combinations and
 // both paths: the reference every SIMD loop must match. Platform-free.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The plain premultiply and alpha loops, and the choice of engine.
 #include "orvane/blend/premultiply.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Straight alpha made premultiplied, in place, and the alpha byte set over an
 // area: for pictures decoded from files (straight alpha) and pictures drawn
 // with GDI (alpha bytes left 0). Platform-free.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Premultiply with AVX2: the shared row loop (simd_premultiply_rows.h) over
 // 256-bit vectors, eight pixels each. Only these functions are compiled for
 // AVX2 (target attributes); callers check that the processor and the system

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Premultiply with SSE2: the shared row loop (simd_premultiply_rows.h) over
 // 128-bit vectors, four pixels each. Only these functions are compiled for
 // SSE2 (target attributes): the rest of the i686 build must run on processors

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The SIMD row loop and the compositor's three operations, written once over
 // an instruction set's traits. Included by exactly one source file per
 // instruction set (blend_sse2.cpp, blend_avx2.cpp), after it has defined

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The SIMD premultiply row loop, written once over an instruction set's
 // traits. Included by exactly one source file per instruction set
 // (premultiply_sse2.cpp, premultiply_avx2.cpp), after it has defined

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The SSE2 operations the SIMD loops are written over (simd_blend_rows.h,
 // simd_premultiply_rows.h): 128-bit vectors, four pixels each. Included by
 // the SSE2 source files only, after they have defined ORVANE_SIMD (the

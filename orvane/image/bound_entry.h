@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An entry point of a DLL loaded at run time, as its own function type.
 #pragma once
 

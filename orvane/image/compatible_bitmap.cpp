@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "orvane/image/compatible_bitmap.h"
 
 #include "orvane/image/gdi_holders.h"

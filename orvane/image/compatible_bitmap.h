@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CompatibleBitmap: a memory bitmap selected into a device context of its own.
 // The base of LayeredImage.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Owners of GDI temporaries: each releases what it holds on every path out
 // of its scope, unless the handle is handed on with Detach().
 #pragma once

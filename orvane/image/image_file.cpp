@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "orvane/image/image_file.h"
 
 #include <objbase.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Images decoded from files and memory blocks by the system's imaging
 // component: the first frame, as a new 32-bit top-down LayeredImage with
 // straight (not premultiplied) colour; a picture without alpha comes out

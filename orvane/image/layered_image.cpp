@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "orvane/image/layered_image.h"
 
 #include <cstdint>

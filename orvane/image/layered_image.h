@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // LayeredImage: the one image type. A top-down 32-bit (0xAARRGGBB) or 16-bit
 // (5-6-5) DIB section selected into its own memory DC, with a row table and a
 // BITMAPINFO block that describes it. When the system refuses the DIB section

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PixelView and PixelFormat: how the pixel code (blending, region scan) sees
 // an image. Platform-free: no <windows.h>, builds on the host too.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Rect and Intersect: the rectangle type shared by the blend loops, the
 // region builders and the background capture. Platform-free.
 #pragma once

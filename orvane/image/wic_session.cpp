@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "orvane/image/wic_session.h"
 
 #include <objbase.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // WicSession: what one decode needs from the system, for the length of one
 // call. ole32.dll is loaded at run time (the library imports nothing beyond
 // KERNEL32, USER32, GDI32 and msvcrt); COM is initialised on the calling

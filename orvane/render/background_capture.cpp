@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // EmulatedRenderer::CaptureBackground: keeps the copy of the screen behind
 // the window current. Where the new rectangle overlaps the old one the screen
 // shows the window itself, so that part comes from the previous capture; only

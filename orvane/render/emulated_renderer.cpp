@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "orvane/render/emulated_renderer.h"
 
 #include <cstddef>

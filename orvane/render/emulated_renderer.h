@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // EmulatedRenderer: shows a see-through window without the system's layered
 // windows. The window is cut to the image's shape with a window region; where
 // the image is translucent it is blended in software over a capture of the

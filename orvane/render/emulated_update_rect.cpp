@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // EmulatedRenderer::UpdateRect: one changed rectangle of the image shown. Its
 // picture is composed and copied alone; its rows are scanned again, and the
 // window's region is touched only when their runs differ from the shape's.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "orvane/render/layered_api.h"
 
 #include "orvane/image/bound_entry.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // LayeredApi: the run-time binding of USER32's two layered-window functions,
 // and of UpdateLayeredWindowIndirect, which uploads only a changed rectangle
 // where the system has it. They are looked up by name so that the library

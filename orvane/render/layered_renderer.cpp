@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "orvane/render/layered_renderer.h"
 
 #include "orvane/render/window_picture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // LayeredRenderer: the window is a system layered window. Per-pixel alpha goes
 // to the system in one UpdateLayeredWindow call (the system keeps its own copy
 // of the pixels); a colour key and constant alpha go through

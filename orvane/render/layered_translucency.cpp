@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "orvane/render/layered_translucency.h"
 
 #include <cstdint>

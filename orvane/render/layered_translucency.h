@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whether the screen shows a per-pixel-alpha layered window translucent.
 // Windows composes layered windows itself, with or without desktop
 // composition, so there the answer is always yes. Under Wine the X server

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "orvane/render/uncovered_wait.h"
 
 #include <windows.h>

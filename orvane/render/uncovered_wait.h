@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Waiting, bounded, until the windows under a part of the screen that a window
 // has just stopped covering have painted it again. Under some window systems
 // the windows beneath give back what was uncovered only once their thread has

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "orvane/render/window_order.h"
 
 namespace orvane {

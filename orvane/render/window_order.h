@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // WindowsAbove: the window's place among the windows that overlap it, as
 // the visible top-level windows above it whose rectangles meet its own,
 // nearest first. What shows behind a window changes with its place in the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where an image goes on its window, the same for both renderers: its first
 // pixel at the top-left corner of the window rectangle (GetWindowRect), not
 // of the client area, so that a framed window shows through its client area

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // WindowRenderer: what the window controller asks of a renderer. Two kinds
 // exist: the layered renderer (the system composes the window) and the
 // emulated renderer (the library composes it over a capture of the screen).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "orvane/shape/image_region.h"
 
 #include "orvane/shape/region_scan.h"

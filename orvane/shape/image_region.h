@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Window regions from the visible pixels of a 32-bit image: one rectangle,
 // one pixel high, per horizontal run, handed to ExtCreateRegion in one call.
 // The run scan itself is platform-free (region_scan.h); this is the system half.

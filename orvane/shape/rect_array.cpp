@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "orvane/shape/rect_array.h"
 
 #include <cstdlib>

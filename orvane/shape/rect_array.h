@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // RectArray: the growable array of 16-byte Rect elements whose storage is
 // handed to the system unchanged as a region's RGNDATA block. Platform-free.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "orvane/shape/region_scan.h"
 
 #include <cstddef>

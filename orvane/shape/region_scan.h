@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run scan behind the region builders: turns the visible pixels of a
 // 32-bit view into a block laid out as the system's RGNDATA record, ready
 // for one ExtCreateRegion call. Platform-free: no <windows.h>.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The AVX2 engine of the run scan: the shared segment scan
 // (region_scan_rows.h) over 256-bit vectors, eight pixels each. Only this
 // file's functions are compiled for AVX2 (target attributes); callers check

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The inner part of the run scan that every engine shares: a row is read as
 // the edges of its runs, the x positions where visibility changes, found 32
 // (or fewer) pixels at a time from a word of visibility bits.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The SIMD engines' segment scan, written once over an instruction set's
 // traits. Included by exactly one source file per instruction set
 // (region_scan_sse2.cpp, region_scan_avx2.cpp), after it has defined

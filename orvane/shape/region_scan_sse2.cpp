@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The SSE2 engine of the run scan: the shared segment scan
 // (region_scan_rows.h) over 128-bit vectors, four pixels each. Only this
 // file's functions are compiled for SSE2 (target attributes): the rest of

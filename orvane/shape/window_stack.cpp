@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "orvane/shape/window_stack.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // WindowStack: a snapshot of the visible top-level windows, uppermost first,
 // each with its screen rectangle and shape, used to make the windows that
 // show in a part of the screen finish their pending painting there before

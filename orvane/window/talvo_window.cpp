@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "orvane/window/talvo_window.h"
 
 #include <windowsx.h>

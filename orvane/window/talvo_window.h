@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TalvoWindow: the controller behind a window handle of the exports. It binds
 // the layered-window functions, picks the renderer that serves the window
 // (layered where the system offers both functions, else emulated), owns it,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "orvane/window/window_subclass.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // WindowSubclass: puts a controller in front of its window's own procedure,
 // so that the application need not forward messages. Where COMCTL32 offers
 // SetWindowSubclass, RemoveWindowSubclass and DefSubclassProc (looked up at

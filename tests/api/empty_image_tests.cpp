@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Images without pixels through orvane.dll: a width or height of 0 (asked
 // for, or a size too large to hold). SetLayeredImage refuses them on both
 // paths and leaves the window as it was.

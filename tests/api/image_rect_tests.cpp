@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // UpdateLayeredImageRect through orvane.dll, on both paths: a 32 x 32 hand
 // moved over the image for 100 frames, each frame shown by its changed
 // rectangle alone, the screen compared with the blend formulas; what the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SetTalvoWindowInput through orvane.dll with real input: the pointer moved
 // and pressed by xdotool on the X server, on both paths. Dragging by a shown
 // pixel moves the window; a click on a pixel the image does not show reaches

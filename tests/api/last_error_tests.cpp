@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What each export leaves in the thread's last error when it fails, through
 // orvane.dll itself: one table of failing calls, each with the result and the
 // code it must give. Every call starts from a sentinel code, so a failure that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Closing a controller from inside a message its own work sent: the
 // application's window procedure calls CloseTalvoWindow on a WM_SIZE, WM_MOVE
 // or WM_STYLECHANGED that SetLayeredImage or a refresh caused. The exports

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A renderer replaced or let go of from inside a message its own work sent:
 // during the emulated renderer's refresh the application answers a WM_SIZE by
 // asking for the layered path, or by destroying a window whose controller

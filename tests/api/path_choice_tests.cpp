@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Choosing the path through orvane.dll: switching with an image shown (what
 // the screen, the style, the region and the timer show after each switch),
 // the fall back to the emulated path when the system refuses the layered

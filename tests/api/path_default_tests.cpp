@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The path a controller takes unless the application chooses, through
 // orvane.dll on the real screen: emulated where the X server shows a layered
 // window's per-pixel alpha opaque (no compositing manager), layered where a

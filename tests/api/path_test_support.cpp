@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/api/path_test_support.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a window shown by orvane must look like on the screen, on either path,
 // and a count of the GDI objects a test leaves behind. Shared by the tests of
 // the path choice and of the subclassing controller.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The controller that subclasses its window (OpenTalvoWindowEx with
 // TALVO_OPEN_SUBCLASS), through orvane.dll, on a window whose procedure
 // forwards nothing to the library. Both ways of subclassing are tried: the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The controller with the library linked into the test: which renderer it
 // makes, what it hands it, and how it copes with a binding short of a
 // function or with no memory for a renderer.

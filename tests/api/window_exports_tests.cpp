@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window family, called through orvane.dll itself on a window the test
 // owns; its window procedure offers every message to UpdateTalvoWindow first.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Both paths through orvane.dll where ordinary applications differ from the
 // plain case: an image set while the window is minimised, an image the
 // system gave no DIB section, a window destroyed before the image is set, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PixelView::Blend: refusal of unknown formats, which pixels the origins
 // pick, clipping, and 16-bit rows addressed by their byte stride. Every
 // check runs on every engine the processor offers.

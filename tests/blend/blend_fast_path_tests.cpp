@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The SIMD loops against the plain loop, the reference, on fully random words
 // (so most premultiplied pixels are malformed and carry between lanes), for
 // every alpha of each path, both 32-bit formats of destination and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pixel operations against values worked out by hand, and the
 // properties that hold for every input.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Randomized comparison of PixelView::Blend, on every engine, with the slow
 // reference: random formats, sizes, strides, origins (negative, past the
 // edges, at the limits of the range) and alphas, pixels of every kind

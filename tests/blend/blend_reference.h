@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A slow reference for the blend: every pixel channel by channel, with plain
 // arithmetic, and every destination pixel tested against the placed source
 // and background rectangles one by one. It shares no code with the library.

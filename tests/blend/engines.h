@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The blend engines this processor can run, for tests that try each one.
 #pragma once
 

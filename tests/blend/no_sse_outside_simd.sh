@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The i686 build must run on processors without SSE: only the SIMD loops'
 # objects may hold SSE instructions, and there only in their own .text
 # section. Inline functions and template instantiations that other objects

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Premultiply and FillAlpha: the rounding for every (colour, alpha) pair,
 // every engine bit-equal to the plain loop on every pair and on random rows
 // with odd widths, strides and starts, small and large, and nothing outside

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A pixel view over memory of its own, for the blend tests: rows `stride`
 // bytes apart, optional guard bytes before and after the pixels, and pixel
 // access by position.

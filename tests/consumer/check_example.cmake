@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The example program in the API document is the consumer program, word for
 # word: the fenced block after the line "<!-- example: tests/consumer/app/consumer.c -->".
 # Usage: cmake -DDOC=docs/api.md -DSOURCE=app/consumer.c -P check_example.cmake

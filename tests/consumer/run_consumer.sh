@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # orvane as a Windows developer receives it, for one architecture (win32 or
 # win64). Installs the target build into a fresh prefix and makes the ZIP;
 # checks the installed files (what ships and what does not, imports, exports

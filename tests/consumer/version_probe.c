@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Reads a binary's version resource the way Windows does (version.dll) and
  * checks it against the project version; for the DLL also the header's
  * version macros and what the loaded DLL's GetOrvaneVersion answers.

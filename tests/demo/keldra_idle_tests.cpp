@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // keldra when the library can show no image: it must sit idle, not spin on
 // WM_PAINT. keldra is started under the debug interface and, before any of
 // its code runs, two imports of its orvane.dll are pointed at a stub that

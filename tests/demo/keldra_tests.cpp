@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // keldra as a user meets it: started as its own process, found by class and
 // title, dragged with real mouse input, closed with WM_CLOSE. Runs in the
 // folder that holds keldra.exe and its orvane.dll.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/demo/module_imports.h"
 
 #include <windows.h>

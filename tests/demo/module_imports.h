@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The DLL names a PE file imports, read from the file itself (no loading).
 #pragma once
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The examples as the package ships them: installed from the target build,
 # then built from the installed examples/ folder as its README says, with
 # its CMakeLists.txt (find_package) and with pkg-config and the compiler

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // clock.exe on both paths: the GDI-drawn face in its exact colours, the key
 // colour cut away so that what lies beneath shows there (no compositor
 // needed: the window is shaped), dragged by the face with the X pointer,

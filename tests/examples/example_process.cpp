@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/examples/example_process.h"
 
 namespace orvane_test {

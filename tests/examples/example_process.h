@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The examples as a user meets them: each started as its own process from
 // the examples' folder, its window found by class, and driven with input
 // through the X server (xdotool), as a person's mouse would drive it.

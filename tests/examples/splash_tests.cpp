@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // splash.exe: the PNG with its own alpha in the middle of the work area,
 // fading in, fully shown at the peak, fading out, gone, exit code 0. The
 // emulated path shows the library's blend exactly without a compositor; the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // widget.exe on both paths: its ring's exact colour, the glass that changes
 // from frame to frame, the see-through outside (the layered one needs the
 // compositor: WidgetComposedTest), dragged with the X pointer by pixels that

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* orvane.h alone, as each kind of caller compiles it. Every export is taken
  * into a pointer of the type callers rely on, so a changed parameter, result
  * or calling convention fails to compile, and so does a PFN_ type that does

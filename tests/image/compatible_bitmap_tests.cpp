@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CompatibleBitmap when the system refuses the bitmap after giving the DC.
 #include <gtest/gtest.h>
 

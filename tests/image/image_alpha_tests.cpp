@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PremultiplyLayeredImage and SetLayeredImageAlpha through orvane.dll: the
 // exact rounding on every pair, GDI drawing made visible to per-pixel alpha,
 // rectangles clipped, and refusals with the thread's last error.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The three-argument Create follows the depth of its reference DC. Run on an
 // X server of the depth given as the first argument (16 or 24).
 #include <gtest/gtest.h>

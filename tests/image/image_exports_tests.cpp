@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The image family, called through orvane.dll itself.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Images opened from files and memory blocks, through orvane.dll: exact
 // pixels for the lossless formats, bad input refused with the thread's last
 // error set and nothing left behind, COM left as the thread had it, and a

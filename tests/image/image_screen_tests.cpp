@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A PNG with per-pixel alpha, opened from its file and shown in a window as
 // an application would, read back from the screen on both paths: composed
 // by the system (layered, under the X compositor; the system rounds its own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // LayeredImage and CompatibleBitmap against real GDI under Wine.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "picture_fixtures.h"
 
 #include <initguid.h>

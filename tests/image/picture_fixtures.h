@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pictures for the decoding tests, made here: encoded by the system's own
 // imaging component from pixels the test chooses, or put together byte by
 // byte where a test needs a file no encoder writes (a header that lies, an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "process_counts.h"
 
 #include <windows.h>

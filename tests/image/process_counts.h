@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a process holds, counted from the system's side, for tests that
 // check that a call leaves nothing behind.
 #pragma once

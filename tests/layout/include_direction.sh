@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Includes in orvane/ point down the floors: exports (api) → controller
 # (window) → renderers (render) → shape and blend → image. The public header
 # orvane.h may be included anywhere. Prints every include that points up.

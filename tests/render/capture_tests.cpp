@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The background capture against the real screen under Wine. The screen is a
 // grid of pattern windows of another thread. Between two captures the grid
 // takes a new phase but is held from painting it, so in the second capture a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The emulated path through orvane.dll where a real desktop differs from a
 // quiet one: a program beneath that hangs, a raise of a window already on
 // top, a window hidden and shown again while the desktop changed, and a move

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A window shown before its first image, as a new user's program does it:
 // ShowWindow at 50 x 50 (the controller opened before or after), then a
 // 256 x 256 image with per-pixel alpha, through orvane.dll on the emulated

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // EmulatedRenderer where real applications and a strained system differ from
 // the plain case: a class with its own DC, an application that changes the
 // planned position, GDI drawing still in flight, and system calls that refuse.

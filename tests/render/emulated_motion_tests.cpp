@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The emulated renderer in motion, built directly (the library is linked in)
 // on a real window under Wine over a pattern window of another thread: a
 // drag of 50 steps and an animation of 20 frames, each step and frame read

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the emulated renderer saves in motion, seen through the system: a
 // paint composes and copies only the rectangle the system asks for; a
 // position change leaves the window valid when the capture stayed, asks for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // EmulatedRenderer on a real window under Wine, built directly (the library
 // is linked in statically): what it does with each message, the order of
 // SetImage, painting at the window's corner, failure of the region and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The emulated path end to end, through orvane.dll as an application uses it,
 // on a system whose binding misses UpdateLayeredWindow. Under the test window
 // lies a pattern window of another thread; after each step the screen is read

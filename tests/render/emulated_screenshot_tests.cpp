@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // keldra's window over the same background twice: composed by the system (the
 // layered path, under the X compositor) and composed by the library (the
 // emulated path). Both pictures are saved beside the test as layered.png and

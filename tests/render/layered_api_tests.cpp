@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The binding of the layered-window functions, watched through the test
 // program's own imports (the library is linked into it).
 #include <gtest/gtest.h>

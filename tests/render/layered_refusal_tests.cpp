@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // LayeredRenderer when the system refuses UpdateLayeredWindow or
 // SetLayeredWindowAttributes: SetImage answers false and takes nothing on.
 #include <gtest/gtest.h>

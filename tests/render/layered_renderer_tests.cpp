@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // LayeredRenderer against the real window manager, with the two layered-window
 // entry points replaced by recording functions that forward to the real ones,
 // and the program's own imports of the window calls patched to log their order.

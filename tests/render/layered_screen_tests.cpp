@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a layered window shows on the screen, composed by the X compositor
 // over a backdrop window of another thread. Through orvane.dll, as an
 // application uses it. Expected pixels come from a plain alpha blend written

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Both paths under a real window manager (openbox, Wine's managed windows
 // on), through orvane.dll as an application uses it: a drag with real X input
 // (xdotool), a raise above another program's window, hide and show, minimise

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CreateAlphaRegion and CreateColorKeyRegion against the real system: the
 // regions they make (checked with PtInRegion and EqualRgn), what they hand
 // to ExtCreateRegion, and their refusals and failures.

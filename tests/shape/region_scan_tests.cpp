@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run scan that region building rests on: the exact block it lays out
 // for the system (header, bounds, runs, byte size), its capacity and growth,
 // and its refusals, for every engine this processor runs, each against a

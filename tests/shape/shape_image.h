@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test images for the region tests: 32-bit pixels over memory exactly as
 // large as the rows need (so a read past the last pixel of the last row is
 // caught by the sanitizers), rows `stride` bytes apart (negative: the rows

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Seams for the shape tests: the heap functions and a few GDI/USER entry
 // points of this test program, replaced through its import table while a
 // seam lives (import_hook.h), to watch or steer what the library asks of the

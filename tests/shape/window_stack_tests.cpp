@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // WindowStack with real windows of the test's own under Wine: what the
 // snapshot lists, how Carve splits an area among the windows, and that
 // RepaintRect makes pending painting happen before it returns, also for a

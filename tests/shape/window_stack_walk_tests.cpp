@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // WindowStack when the system's window list changes under the walk: another
 // program reordering windows can lead GetWindow round in a circle. Here the
 // circle is made by answering GetWindow for two real windows with each other.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // keldra's image, drawn the way keldra draws it, for tests that show it.
 #pragma once
 

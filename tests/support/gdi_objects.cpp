@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/gdi_objects.h"
 
 namespace orvane_test {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GDI objects as the tests make and check them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/import_hook.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Import hooks: replace one entry of a module's import address table while an
 // object lives, so a test can watch or steer what the library asks of the
 // system without any switch in the library.

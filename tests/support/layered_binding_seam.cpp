@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/layered_binding_seam.h"
 
 namespace orvane_test {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // LayeredBindingSeam: watches and steers how one module binds the
 // layered-window functions. While it lives, the module's imports of
 // LoadLibraryA, GetProcAddress and FreeLibrary go to recording versions that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Waiting on the window system by pumping this thread's messages, as an
 // application's loop would, rather than sleeping.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A minimal PNG writer for test artefacts: 8-bit RGB, stored (uncompressed)
 // deflate blocks. Enough for screenshots a test saves beside itself.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How gtest prints the small value types the tests compare, so that a failed
 // EXPECT_EQ shows both values: orvane::Rect everywhere, and on Windows RECT
 // (compared by value too). Include it in every test that

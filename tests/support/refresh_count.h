@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // RefreshCount: the emulated renderer's whole new copies of what lies behind
 // its window, counted through one module's SetWindowRgn import: each hides
 // the window's picture with an empty window region while the copy is taken.

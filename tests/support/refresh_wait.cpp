@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/refresh_wait.h"
 
 #include "tests/support/screen.h"

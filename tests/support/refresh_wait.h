@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // RefreshWait: the emulated renderer's refresh moves its window away, to
 // (-9999, -9999) at no size, and back at once, relying on a window system
 // that has repainted what the window uncovered by the time the first move

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen as a test reads it, and the pictures a test puts there.
 //
 //   ReadScreen(rect)                 pixels of `rect` (screen), 0x00RRGGBB, row by row

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a pixel of an image looks like on the screen once the library shows
 // it with the options of SetLayeredImage, over a known background pixel:
 // the expected values of the screen tests.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SplitMix: a small seeded random generator (splitmix64) for the tests'
 // random cases, so that any case can be run again from its seed.
 // Platform-free; the host tests use it too.

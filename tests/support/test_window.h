@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TestWindow: a top-level window of the calling thread, owned as an
 // application owns its window. Its window procedure offers every message to
 // the hook first (the library's UpdateTalvoWindow, or a renderer's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The object a window of the kit was created for: CreateWindowExA's last
 // argument, kept in GWLP_USERDATA from WM_NCCREATE on. For window procedures.
 #pragma once

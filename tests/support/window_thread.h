@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // WindowThread: windows on a thread of their own, as another program's
 // windows would be, for what lies behind or beside a test window. Each shows
 // a known picture in screen coordinates (screen.h), so a test can compute

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A complete orvane program: a blue disc floating on the desktop, the rest
  * of its square window see-through, the disc itself slightly translucent.
  * It checks what each call gives, closes itself after a moment and exits
