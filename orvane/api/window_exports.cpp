@@ -48,6 +48,22 @@ bool DefaultPrefersLayered(const TalvoWindow& controller)
     return !controller.api.available || LayeredAlphaShowsTranslucent(controller.api);
 }
 
+// Runs one of the controller's operations inside a call: a close requested
+// meanwhile is carried out at the end of the call, so the controller's
+// failure is read before then and becomes the last error after it.
+template <typename Operation>
+BOOL Answer(TalvoWindow* controller, Operation operation)
+{
+    bool done;
+    DWORD failure;
+    {
+        TalvoWindow::Call call(controller);
+        done = operation();
+        failure = controller->failure;
+    }
+    return done ? TRUE : Failed(failure, FALSE);
+}
+
 }  // namespace
 
 extern "C" {
@@ -133,31 +149,17 @@ BOOL WINAPI SetLayeredImage(HTALVOWINDOW handle, HTALVOBITMAP image, BOOL perPix
 {
     TalvoWindow* controller = FromHandle(handle);
     if (!controller || !image) return Failed(ERROR_INVALID_PARAMETER, FALSE);
-    bool shown;
-    DWORD failure;
-    {
-        // A close requested meanwhile is carried out at the end of this
-        // scope, before the last error is set.
-        TalvoWindow::Call call(controller);
-        shown = controller->SetImage(reinterpret_cast<LayeredImage*>(image), LowByteSet(perPixelAlpha),
-                                     colourKey, LowByteSet(useColourKey), alpha);
-        failure = controller->failure;
-    }
-    return shown ? TRUE : Failed(failure, FALSE);
+    return Answer(controller, [&] {
+        return controller->SetImage(reinterpret_cast<LayeredImage*>(image), LowByteSet(perPixelAlpha),
+                                    colourKey, LowByteSet(useColourKey), alpha);
+    });
 }
 
 BOOL WINAPI UpdateLayeredImageRect(HTALVOWINDOW handle, const RECT* rect)
 {
     TalvoWindow* controller = FromHandle(handle);
     if (!controller) return Failed(ERROR_INVALID_PARAMETER, FALSE);
-    bool shown;
-    DWORD failure;
-    {
-        TalvoWindow::Call call(controller);
-        shown = controller->UpdateImageRect(rect);
-        failure = controller->failure;
-    }
-    return shown ? TRUE : Failed(failure, FALSE);
+    return Answer(controller, [&] { return controller->UpdateImageRect(rect); });
 }
 
 BOOL WINAPI SetTalvoWindowInput(HTALVOWINDOW handle, DWORD flags)
@@ -165,14 +167,7 @@ BOOL WINAPI SetTalvoWindowInput(HTALVOWINDOW handle, DWORD flags)
     TalvoWindow* controller = FromHandle(handle);
     if (!controller || (flags & ~static_cast<DWORD>(TALVO_INPUT_DRAG | TALVO_INPUT_CLICK_THROUGH)))
         return Failed(ERROR_INVALID_PARAMETER, FALSE);
-    bool set;
-    DWORD failure;
-    {
-        TalvoWindow::Call call(controller);
-        set = controller->SetInput(flags);
-        failure = controller->failure;
-    }
-    return set ? TRUE : Failed(failure, FALSE);
+    return Answer(controller, [&] { return controller->SetInput(flags); });
 }
 
 BOOL WINAPI SetTalvoWindowPreferredPath(HTALVOWINDOW handle, DWORD path)
@@ -180,14 +175,7 @@ BOOL WINAPI SetTalvoWindowPreferredPath(HTALVOWINDOW handle, DWORD path)
     TalvoWindow* controller = FromHandle(handle);
     if (!controller || (path != TALVO_PATH_LAYERED && path != TALVO_PATH_EMULATED))
         return Failed(ERROR_INVALID_PARAMETER, FALSE);
-    bool set;
-    DWORD failure;
-    {
-        TalvoWindow::Call call(controller);
-        set = controller->SetPreferLayered(path == TALVO_PATH_LAYERED);
-        failure = controller->failure;
-    }
-    return set ? TRUE : Failed(failure, FALSE);
+    return Answer(controller, [&] { return controller->SetPreferLayered(path == TALVO_PATH_LAYERED); });
 }
 
 DWORD WINAPI GetTalvoWindowPath(HTALVOWINDOW handle)
