@@ -66,11 +66,12 @@ if(TARGET keldra)
 endif()
 
 # Debug information for the shipped DLL, with the source and build folders
-# mapped to relative names (orvane/api/..., and the build folder to "."), and
+# mapped to relative names (orvane/api/..., and the build folder to ".",
+# also where it is the compiler's working folder itself, as under Ninja), and
 # PE headers without the link time.
 foreach(library orvane_portable orvane_windows)
   target_compile_options(${library} PRIVATE -g
-    -ffile-prefix-map=${PROJECT_SOURCE_DIR}/= -ffile-prefix-map=${PROJECT_BINARY_DIR}/=)
+    -ffile-prefix-map=${PROJECT_SOURCE_DIR}/= -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
 endforeach()
 target_link_options(orvane PRIVATE -Wl,--no-insert-timestamp)
 

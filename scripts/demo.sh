@@ -34,6 +34,8 @@ fail() { echo "demo.sh: $*" >&2; exit 1; }
 echo "-- packages"
 "$root/scripts/deps.sh" || fail "installing the packages failed"
 source "$root/scripts/xwine.sh"
+# New build folders use Ninja (as in test.sh); a folder made before keeps its generator.
+export CMAKE_GENERATOR=Ninja
 if [ -z "$arch" ]; then
   if xwine_i386_ok; then arch=win32; else
     arch=win64

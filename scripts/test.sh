@@ -25,6 +25,8 @@ step "packages"
 "$root/scripts/deps.sh" || stop "installing the packages failed"
 source "$root/scripts/xwine.sh"
 unset DISPLAY
+# New build folders use Ninja; a folder made before keeps its generator.
+export CMAKE_GENERATOR=Ninja
 
 status=0
 declare -A summary

@@ -145,8 +145,10 @@ TEST(ImageRegion, RefusesOtherFormatsAndNullArgumentsWithoutTouchingAnything)
 // The block the system receives: header, bounds, runs, and its byte size.
 TEST(ImageRegion, HandsTheSystemOneBlockWithHeaderBoundsAndRuns)
 {
-    // Row 0 visible, visible, hidden, visible; row 1 hidden.
-    uint32_t pixels[8] = {0x01000000, 0xFF123456, 0x00FFFFFF, 0x80000000, 0, 0x00ABCDEF, 0, 0};
+    // Row 0 visible, visible, hidden, visible; row 1 hidden; then one more
+    // hidden row, so that the 4x2 view from row 1 stays inside the array.
+    uint32_t pixels[12] = {0x01000000, 0xFF123456, 0x00FFFFFF, 0x80000000, 0, 0x00ABCDEF, 0, 0,
+                           0, 0x00FFFFFF, 0, 0};
     const PixelView view = {4, 2, 16, reinterpret_cast<uint8_t*>(pixels), orvane::Argb32Premultiplied};
     ExtCreateRegionSeam system;
     ASSERT_TRUE(system.applied());
