@@ -2,12 +2,12 @@
 # SPDX-License-Identifier: MIT
 # Runs every test: the platform-free code on the host under ASan and UBSan,
 # then the whole library for i686 and for x86_64 Windows, each under Wine in
-# a prefix of its own (32-bit, 64-bit) on an X server of its own, in four
-# passes: plain, with a compositor (the layered-window screen tests), on a
-# 16-bit screen, and under a window manager (openbox, with Wine's managed
-# windows on, in a prefix of their own). On a machine that cannot run 32-bit programs the i686
-# build and its checks that need no Wine still run; its Wine passes are
-# skipped, and the summary says so. Exits non-zero when anything fails.
+# a prefix of its own (32-bit, 64-bit) on X servers of its own, the two side
+# by side, in four passes: plain, with a compositor (the layered-window
+# screen tests), on a 16-bit screen, and under a window manager (openbox,
+# with Wine's managed windows on, in a prefix of their own). On a machine
+# that cannot run 32-bit programs the i686 build and its checks that need no
+# Wine still run; its Wine passes are skipped, and the summary says so. Exits non-zero when anything fails.
 # ORVANE_JOBS sets the number of parallel jobs (default: nproc);
 # ORVANE_ASSUME_NO_I386=1 behaves as if 32-bit programs could not run.
 set -uo pipefail
@@ -74,10 +74,12 @@ if [[ " $wine_arches " != *" win32 "* ]]; then
   summary["win32 under Wine"]="SKIPPED ($no_i386)"
 fi
 
-for arch in $wine_arches; do
-  dir="$build/$arch"
+# wine_passes <arch>: the four passes of one architecture under Wine, each on
+# an X server of its own; writes their ctest statuses to wine-passes.status.
+wine_passes() {
+  local arch=$1 dir="$build/$1" plain composed depth16 managed wm_start
   step "$arch tests under Wine"
-  xwine_start "$dir/wineprefix" 24 "$arch" || stop "the $arch Wine setup failed"
+  xwine_start "$dir/wineprefix" 24 "$arch" || { echo "test.sh: the $arch Wine setup failed"; return 1; }
   # One X server: window tests run one at a time.
   ctest --test-dir "$dir" -LE "compositor|depth16|wm" --output-on-failure --timeout 300
   plain=$?
@@ -89,7 +91,8 @@ for arch in $wine_arches; do
   xwine_stop
 
   step "$arch tests under Wine on a 16-bit X screen"
-  xwine_start "$dir/wineprefix" 16 "$arch" || stop "the $arch Wine setup (16-bit screen) failed"
+  xwine_start "$dir/wineprefix" 16 "$arch" ||
+    { echo "test.sh: the $arch Wine setup (16-bit screen) failed"; return 1; }
   ctest --test-dir "$dir" -L depth16 --output-on-failure --timeout 300 --no-tests=ignore
   depth16=$?
   xwine_stop
@@ -97,12 +100,30 @@ for arch in $wine_arches; do
   step "$arch tests under Wine with a window manager"
   wm_start=$SECONDS
   xwine_start "$dir/wineprefix-wm" 24 "$arch" managed && xwine_start_wm ||
-    stop "the $arch Wine setup under a window manager failed"
+    { echo "test.sh: the $arch Wine setup under a window manager failed"; return 1; }
   ctest --test-dir "$dir" -L '^wm$' --output-on-failure --timeout 300 --no-tests=ignore
   managed=$?
   xwine_stop
   echo "-- the window-manager pass took $((SECONDS - wm_start)) s"
-  record "$arch under Wine" $plain $composed $depth16 $managed
+  echo "$plain $composed $depth16 $managed" >"$dir/wine-passes.status"
+}
+
+# The architectures run side by side: each has its own prefixes and X
+# servers, and the window tests spend most of their time waiting for the
+# system, not computing. Each one's output follows when both have ended.
+step "tests under Wine: ${wine_arches// / and } side by side"
+wine_start=$SECONDS
+trap 'kill $(jobs -p) 2>/dev/null' EXIT
+for arch in $wine_arches; do
+  rm -f "$build/$arch/wine-passes.status"
+  wine_passes "$arch" >"$build/$arch/wine-passes.log" 2>&1 &
+done
+wait
+echo "-- the Wine suites took $((SECONDS - wine_start)) s"
+for arch in $wine_arches; do
+  cat "$build/$arch/wine-passes.log"
+  statuses=$(cat "$build/$arch/wine-passes.status" 2>/dev/null) || statuses=1
+  record "$arch under Wine" $statuses
 done
 
 step "summary"
