@@ -18,6 +18,7 @@
 // Usage: render_dirty_rect_timing [frames per round] [rounds]
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -65,20 +66,22 @@ uint32_t TilePixel(int x, int y, int k)
     return a << 24 | (r * a / 255) << 16 | (g * a / 255) << 8 | (0x40 * a / 255);
 }
 
-// A 32-bit top-down DIB section in a memory DC of its own.
+// A 32-bit top-down DIB section in a memory DC of its own, BI_RGB or
+// BI_BITFIELDS with the 8-8-8 masks (the two forms a user's code writes).
 struct Dib {
-    Dib(int width, int height) : width(width), height(height)
+    Dib(int width, int height, bool bitfields = false) : width(width), height(height)
     {
-        BITMAPINFO info = {};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        this->info = info;
+        format.header.biSize = sizeof format.header;
+        format.header.biWidth = width;
+        format.header.biHeight = -height;
+        format.header.biPlanes = 1;
+        format.header.biBitCount = 32;
+        format.header.biCompression = bitfields ? BI_BITFIELDS : BI_RGB;
+        format.masks[0] = 0x00FF0000;
+        format.masks[1] = 0x0000FF00;
+        format.masks[2] = 0x000000FF;
         void* memory = nullptr;
-        bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &memory, nullptr, 0);
+        bitmap = CreateDIBSection(nullptr, info(), DIB_RGB_COLORS, &memory, nullptr, 0);
         bits = static_cast<uint32_t*>(memory);
         dc = CreateCompatibleDC(nullptr);
         previous = SelectObject(dc, bitmap);
@@ -92,13 +95,17 @@ struct Dib {
     Dib(const Dib&) = delete;
     Dib& operator=(const Dib&) = delete;
 
-    orvane::PixelView View(orvane::PixelFormat format) const
+    const BITMAPINFO* info() const { return reinterpret_cast<const BITMAPINFO*>(&format); }
+    orvane::PixelView View(orvane::PixelFormat pixelFormat) const
     {
-        return orvane::PixelView{width, height, 4 * width, reinterpret_cast<uint8_t*>(bits), format};
+        return orvane::PixelView{width, height, 4 * width, reinterpret_cast<uint8_t*>(bits), pixelFormat};
     }
 
     int width, height;
-    BITMAPINFO info;
+    struct {
+        BITMAPINFOHEADER header;
+        DWORD masks[3];
+    } format = {};
     HBITMAP bitmap = nullptr;
     uint32_t* bits = nullptr;
     HDC dc = nullptr;
@@ -171,31 +178,56 @@ int main(int argc, char** argv)
         ShowWindow(s.window.hwnd(), SW_HIDE);
     }
 
-    // The peer: a plain layered window fed from a DIB section.
-    orvane_test::TestWindow rawWindow(kPlace, WS_POPUP, WS_EX_LAYERED);
-    Dib raw(kWidth, kHeight);
-    std::vector<uint32_t*> rawRows;
-    for (int y = 0; y < kHeight; ++y) {
-        rawRows.push_back(raw.bits + static_cast<size_t>(y) * kWidth);
-        for (int x = 0; x < kWidth; ++x) rawRows[y][x] = ImagePixel(x, y);
-    }
-    const SIZE size = {kWidth, kHeight};
-    POINT origin = {0, 0};
-    BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    SIZE wholeSize = size;
-    UpdateLayeredWindow(rawWindow.hwnd(), nullptr, nullptr, &wholeSize, raw.dc, &origin, 0, &blend, ULW_ALPHA);
+    // The peer: a user's own code, a plain layered window fed from a DIB
+    // section of its own through UpdateLayeredWindowIndirect with the same
+    // dirty rectangle, in each form such code might take (the section's
+    // format, the size given or not); the fastest per round counts.
     const auto indirect = reinterpret_cast<BOOL(WINAPI*)(HWND, const UPDATELAYEREDWINDOWINFO*)>(
         reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("user32.dll"), "UpdateLayeredWindowIndirect")));
     if (!indirect) return 1;
-    UPDATELAYEREDWINDOWINFO info = {};
-    info.cbSize = sizeof info;
-    info.psize = &size;
-    info.hdcSrc = raw.dc;
-    info.pptSrc = &origin;
-    info.pblend = &blend;
-    info.dwFlags = ULW_ALPHA;
-    info.prcDirty = &kDirty;
-    ShowWindow(rawWindow.hwnd(), SW_HIDE);
+    const SIZE size = {kWidth, kHeight};
+    const POINT origin = {0, 0};
+    const BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    struct RawForm {
+        RawForm(const char* name, bool bitfields, bool withSize)
+            : name(name), window(kPlace, WS_POPUP, WS_EX_LAYERED), dib(kWidth, kHeight, bitfields), withSize(withSize)
+        {
+        }
+        const char* name;
+        orvane_test::TestWindow window;
+        Dib dib;
+        bool withSize;
+        std::vector<uint32_t*> rows;
+        UPDATELAYEREDWINDOWINFO info = {};
+    };
+    RawForm rawForms[] = {
+        RawForm("BI_RGB, size given", false, true),
+        RawForm("BI_BITFIELDS, size given", true, true),
+        RawForm("BI_RGB, no size", false, false),
+        RawForm("BI_BITFIELDS, no size", true, false),
+    };
+    constexpr int kRawForms = sizeof rawForms / sizeof rawForms[0];
+    for (RawForm& form : rawForms) {
+        if (!form.dib.bits) return 1;
+        for (int y = 0; y < kHeight; ++y) {
+            form.rows.push_back(form.dib.bits + static_cast<size_t>(y) * kWidth);
+            for (int x = 0; x < kWidth; ++x) form.rows[y][x] = ImagePixel(x, y);
+        }
+        SIZE wholeSize = size;
+        POINT from = origin;
+        BLENDFUNCTION function = blend;
+        UpdateLayeredWindow(form.window.hwnd(), nullptr, nullptr, &wholeSize, form.dib.dc, &from, 0, &function,
+                            ULW_ALPHA);
+        form.info.cbSize = sizeof form.info;
+        form.info.psize = form.withSize ? &size : nullptr;
+        form.info.hdcSrc = form.dib.dc;
+        form.info.pptSrc = &origin;
+        form.info.pblend = &blend;
+        form.info.dwFlags = ULW_ALPHA;
+        form.info.prcDirty = &kDirty;
+        ShowWindow(form.window.hwnd(), SW_HIDE);
+    }
+    RawForm& raw = rawForms[0];
 
     // The floor: the work itself, the area blended over what lies behind it
     // (read from the screen once) and copied through a DC held for the run,
@@ -255,7 +287,7 @@ int main(int argc, char** argv)
          [&] {
              blendArea();
              SetDIBitsToDevice(shapedDc, kAreaLeft, kAreaTop, kArea, kArea, 0, 0, 0, kArea, floorPicture.bits,
-                               &floorPicture.info, DIB_RGB_COLORS);
+                               floorPicture.info(), DIB_RGB_COLORS);
          }},
     };
     constexpr int kWays = sizeof ways / sizeof ways[0];
@@ -295,21 +327,47 @@ int main(int argc, char** argv)
              EmptyQueue();
          },
          {}},
-        {"raw UpdateLayeredWindowIndirect, dirty", rawWindow.hwnd(), rawRows.data(),
+        {"raw UpdateLayeredWindow, whole", raw.window.hwnd(), raw.rows.data(),
          [&] {
-             indirect(rawWindow.hwnd(), &info);
-             EmptyQueue();
-         },
-         {}},
-        {"raw UpdateLayeredWindow, whole", rawWindow.hwnd(), rawRows.data(),
-         [&] {
-             SIZE s = size;
-             UpdateLayeredWindow(rawWindow.hwnd(), nullptr, nullptr, &s, raw.dc, &origin, 0, &blend, ULW_ALPHA);
+             SIZE wholeSize = size;
+             POINT from = origin;
+             BLENDFUNCTION function = blend;
+             UpdateLayeredWindow(raw.window.hwnd(), nullptr, nullptr, &wholeSize, raw.dib.dc, &from, 0, &function,
+                                 ULW_ALPHA);
              EmptyQueue();
          },
          {}},
         {"end of a frame alone", nullptr, nullptr, [&] { EmptyQueue(); }, {}},
     };
+    // The raw call on the library's own layered window and image, through
+    // the image's own DC: the same window, pixels and call, without the
+    // library. Run frame by frame in turn with the library's call (a pair),
+    // so that the machine's load, which moves the other figures by 10-20%
+    // from round to round, hits both alike.
+    UPDATELAYEREDWINDOWINFO sameWindow = raw.info;
+    sameWindow.hdcSrc = GetLayeredImageDeviceContextHandle(l.image);
+    sameWindow.psize = &size;  // as the library gives it, fitting the window to the image
+    if (!sameWindow.hdcSrc) return 1;
+    Path pairLibrary = {"pair: layered UpdateLayeredImageRect", l.window.hwnd(), l.rows.data(),
+                        [&] {
+                            UpdateLayeredImageRect(l.controller, &kDirty);
+                            EmptyQueue();
+                        },
+                        {}};
+    Path pairRaw = {"pair: raw indirect, the same window and DC", l.window.hwnd(), l.rows.data(),
+                    [&] {
+                        indirect(l.window.hwnd(), &sameWindow);
+                        EmptyQueue();
+                    },
+                    {}};
+    std::vector<Path> raws;
+    for (RawForm& form : rawForms)
+        raws.push_back(Path{form.name, form.window.hwnd(), form.rows.data(),
+                            [&form, indirect] {
+                                indirect(form.window.hwnd(), &form.info);
+                                EmptyQueue();
+                            },
+                            {}});
     // The floor ways, each a path of its own; the fastest per round counts.
     std::vector<Path> floors;
     for (const FloorWay& way : ways)
@@ -341,6 +399,26 @@ int main(int argc, char** argv)
         }
         return total * 1000 / count;
     };
+    // The pair: frames alternate, the first of each round taken in turn.
+    auto runPair = [&](int round) {
+        ShowWindow(l.window.hwnd(), SW_SHOWNA);
+        orvane_test::PumpMessages(60);
+        int frame = 0;
+        run(pairLibrary, 2, &frame);
+        run(pairRaw, 2, &frame);
+        double library = 0, rawCall = 0;
+        for (int i = 0; i < frames; ++i) {
+            const bool libraryFirst = (i + round) % 2 == 0;
+            const double first = run(libraryFirst ? pairLibrary : pairRaw, 1, &frame);
+            const double second = run(libraryFirst ? pairRaw : pairLibrary, 1, &frame);
+            library += libraryFirst ? first : second;
+            rawCall += libraryFirst ? second : first;
+        }
+        pairLibrary.ms.push_back(library / frames);
+        pairRaw.ms.push_back(rawCall / frames);
+        ShowWindow(l.window.hwnd(), SW_HIDE);
+        orvane_test::PumpMessages(40);
+    };
     auto runShown = [&](Path& path) {
         if (path.window) ShowWindow(path.window, SW_SHOWNA);
         orvane_test::PumpMessages(60);
@@ -351,13 +429,24 @@ int main(int argc, char** argv)
         orvane_test::PumpMessages(40);
     };
 
-    std::vector<double> emulatedToFloor, layeredToRaw, floorMs;
+    // Every path once a round, the order turned by one and reversed every
+    // other round, so that no path always follows the same one (a path's
+    // figure can depend on what the X server was left doing before it).
+    std::vector<Path*> order;
+    for (Path& path : paths) order.push_back(&path);
+    for (Path& path : raws) order.push_back(&path);
+    for (Path& path : floors) order.push_back(&path);
+    order.push_back(&unshaped);
+    order.push_back(&pairLibrary);  // the pair, both its paths
+    std::vector<double> emulatedToFloor, floorMs;
     std::vector<int> wins(kWays, 0);
     for (int round = 0; round < rounds; ++round) {
-        const size_t all = paths.size() + floors.size() + 1;
+        const size_t all = order.size();
         for (size_t k = 0; k < all; ++k) {
-            const size_t n = (k + static_cast<size_t>(round)) % all;
-            runShown(n < paths.size() ? paths[n] : n < all - 1 ? floors[n - paths.size()] : unshaped);
+            const size_t turned = (k + static_cast<size_t>(round)) % all;
+            Path* path = order[round % 2 ? all - 1 - turned : turned];
+            if (path == &pairLibrary) runPair(round);
+            else runShown(*path);
         }
         int best = 0;
         for (int w = 1; w < kWays; ++w)
@@ -365,7 +454,18 @@ int main(int argc, char** argv)
         ++wins[best];
         floorMs.push_back(floors[best].ms.back());
         emulatedToFloor.push_back(paths[0].ms.back() / floors[best].ms.back());
-        layeredToRaw.push_back(paths[2].ms.back() / paths[4].ms.back());
+    }
+    // The raw forms do the same work and differ from round to round by the
+    // machine's noise: the fastest of them per round would put the noise's
+    // low end under the library's one figure. The form with the lowest
+    // median is the peer, round by round.
+    int rawPeer = 0;
+    for (int f = 1; f < kRawForms; ++f)
+        if (Median(raws[f].ms) < Median(raws[rawPeer].ms)) rawPeer = f;
+    std::vector<double> layeredToRaw, pairRatio;
+    for (int round = 0; round < rounds; ++round) {
+        layeredToRaw.push_back(paths[2].ms[round] / raws[rawPeer].ms[round]);
+        pairRatio.push_back(pairLibrary.ms[round] / pairRaw.ms[round]);
     }
     ReleaseDC(shapedWindow.hwnd(), shapedDc);
     ReleaseDC(smallWindow.hwnd(), smallDc);
@@ -374,16 +474,24 @@ int main(int argc, char** argv)
                 " %d frames, medians (ms per frame)\n",
                 kWidth, kHeight, kArea, kArea, rounds, frames);
     for (const Path& path : paths) std::printf("  %-44s %7.3f\n", path.name, Median(path.ms));
+    for (const Path& path : raws) std::printf("  raw indirect, dirty: %-23s %7.3f\n", path.name, Median(path.ms));
+    for (const Path* path : {&pairLibrary, &pairRaw}) std::printf("  %-44s %7.3f\n", path->name, Median(path->ms));
     for (const Path& path : floors) std::printf("  floor: %-37s %7.3f\n", path.name, Median(path.ms));
     std::printf("  %-44s %7.3f\n", unshaped.name, Median(unshaped.ms));
-    const double end = Median(paths[6].ms), floor = Median(floorMs);
+    const double end = Median(paths[5].ms), floor = Median(floorMs);
     std::printf("  the work itself (floor less the end of a frame) %7.3f\n", floor - end);
     int winner = 0;
     for (int w = 1; w < kWays; ++w)
         if (wins[w] > wins[winner]) winner = w;
     std::printf("  floor: fastest in %d of %d rounds: %s\n", wins[winner], rounds, ways[winner].name);
+    std::printf("  raw indirect: fastest form (lowest median): %s\n", rawForms[rawPeer].name);
     std::printf("  emulated rect / (work + end of frame): %6.2f (target at most 2.0)\n", Median(emulatedToFloor));
-    std::printf("  layered rect / raw indirect:            %6.2f (target at most 1.1)\n", Median(layeredToRaw));
+    std::printf("  layered rect / raw indirect, that form: %6.2f (target at most 1.1; rounds %.2f-%.2f)\n",
+                Median(layeredToRaw), *std::min_element(layeredToRaw.begin(), layeredToRaw.end()),
+                *std::max_element(layeredToRaw.begin(), layeredToRaw.end()));
+    std::printf("  pair, library / raw on the same window:  %6.2f (frame by frame in turn; rounds %.2f-%.2f)\n",
+                Median(pairRatio), *std::min_element(pairRatio.begin(), pairRatio.end()),
+                *std::max_element(pairRatio.begin(), pairRatio.end()));
 
     for (Served& s : served) {
         CloseTalvoWindow(&s.controller);
