@@ -10,9 +10,11 @@
 # window's frames during a drag), each against its own read-2-write-1
 # ceiling (the fastest of several copy loops, printed), the in-cache one also
 # against the loops the engines had before. Each case's throughput and its
-# ratios (to pixman on the host, to the ceilings on all). Optimised builds
-# without sanitizers, in build/bench-host, build/bench-win32 and
-# build/bench-win64.
+# ratios (to pixman on the host, to the ceilings on all). On the host, then
+# pixman alone in a program of its own (the check of the benchmark's pixman
+# figures), and the warm copy and blends by frame size (where the frames
+# leave this machine's caches). Optimised builds without sanitizers, in
+# build/bench-host, build/bench-win32 and build/bench-win64.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 which="${1:-all}"
@@ -22,7 +24,7 @@ source "$root/scripts/xwine.sh"
 
 if [ "$which" != target ]; then
   echo "==== host: orvane vs pixman vs the ceilings, from memory and in the cache"
-  bench_build_host blend_bench
+  bench_build_host blend_bench pixman_timing cache_sweep
   # Repetitions in random order, so that each case's median spans the same
   # stretch of time as the others' (the machine's load drifts). Debian's
   # libbenchmark warns that it was built as DEBUG: that is the library's own
@@ -30,6 +32,12 @@ if [ "$which" != target ]; then
   "$root/build/bench-host/bench/blend_bench" --benchmark_repetitions=8 \
       --benchmark_enable_random_interleaving=true --benchmark_min_time=0.05 \
       --benchmark_report_aggregates_only=true "$@"
+  echo
+  echo "==== host: pixman alone, to check the benchmark's pixman/opaque figures (items_per_second)"
+  "$root/build/bench-host/bench/pixman_timing"
+  echo
+  echo "==== host: where the frames leave the caches"
+  "$root/build/bench-host/bench/cache_sweep"
 fi
 
 if [ "$which" != host ]; then

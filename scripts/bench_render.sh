@@ -8,8 +8,11 @@
 #   an animation at 256 x 256 and 1024 x 768: the emulated and the layered
 #     frame against a raw UpdateLayeredWindow of the same pixels;
 #   a 32 x 32 area of a 1024 x 768 image new every frame, shown by
-#     UpdateLayeredImageRect on both paths, against the raw calls, the work
-#     itself and the end of a frame;
+#     UpdateLayeredImageRect on both paths, against the raw calls (a plain
+#     layered window of the program's own in four forms, and the raw call on
+#     the library's own window frame by frame in turn with the library's),
+#     the work itself and the end of a frame; then the raw call alone in a
+#     program of its own, no library, the check of the raw figures;
 #   whole new copies of a 1024 x 768 window's background (a raise above an
 #     overlapping window, the timer's refresh, a first image on a shown
 #     window) on both paths, timed by an observer thread that reads the
@@ -31,7 +34,7 @@ source "$root/scripts/xwine.sh"
 arch=win32
 xwine_i386_ok || { arch=win64; echo "-- x86_64: 32-bit programs cannot run here ($XWINE_NO_I386_REASON)"; }
 bench_build_target "$arch" render_drag_timing render_animation_timing render_dirty_rect_timing \
-  render_refresh_timing
+  render_raw_dirty_timing render_refresh_timing
 
 # The tree before the change, with this tree's refresh benchmark.
 before="${ORVANE_BENCH_BEFORE:-8a15270}"  # the last commit before the refresh without a move
@@ -55,6 +58,7 @@ xwine "$root/build/bench-$arch/bench/render/render_drag_timing.exe" "$steps" "$r
 xwine "$root/build/bench-$arch/bench/render/render_animation_timing.exe" 20 "$rounds" "$breakdown"
 WINEPATH="$root/build/bench-$arch/orvane" \
   xwine "$root/build/bench-$arch/bench/render/render_dirty_rect_timing.exe" "$steps" "$rounds"
+xwine "$root/build/bench-$arch/bench/render/render_raw_dirty_timing.exe" "$steps" "$rounds"
 refresh_log="$root/build/bench-$arch/refresh_timing.log"
 : > "$refresh_log"
 for ((round = 0; round < rounds; round++)); do

@@ -5,8 +5,13 @@
 //   emulated: UpdateLayeredImageRect of the area, and SetLayeredImage again;
 //   layered:  UpdateLayeredImageRect of the area, and SetLayeredImage again;
 //   raw:      UpdateLayeredWindowIndirect with the same dirty rectangle, and
-//             UpdateLayeredWindow of the whole image, on a plain layered
-//             window fed from this program's own DIB section, no library;
+//             UpdateLayeredWindow of the whole image, on plain layered
+//             windows fed from this program's own DIB sections, no library,
+//             in four forms (BI_RGB or BI_BITFIELDS, the size given or not;
+//             the one with the lowest median is the peer); and the same call
+//             on the library's own window and image, frame by frame in turn
+//             with the library's call (the pair), which the machine's load
+//             hits alike: the ratio with the least noise;
 //   floor:    the work itself, the area blended over a copy of what lies
 //             behind it and copied through a DC held for the run into a plain
 //             window of the same size and shape (the fastest of the ways
@@ -14,7 +19,8 @@
 //             window without region, which shows what the shape costs;
 //   end:      the end of a frame alone: the queue emptied and a screen pixel
 //             read back (then the X server has drawn everything before it).
-// The area's new pixels are written before each frame's clock starts.
+// The area's new pixels are written before each frame's clock starts. Every
+// path once a round, the order turned and reversed every other round.
 // Usage: render_dirty_rect_timing [frames per round] [rounds]
 #include <windows.h>
 

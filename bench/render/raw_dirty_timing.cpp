@@ -8,8 +8,10 @@
 //   bitfields:  the section BI_BITFIELDS with the 8-8-8 masks
 //   no size:    psize null (the window keeps its size)
 //   layered later: WS_EX_LAYERED set after creation, as a library does
-// Interleaved rounds, medians, ms per frame, each frame timed until a screen
-// pixel has been read back (as the benchmark's end of a frame).
+// Over the whole screen behind them, as in the benchmark, a plain window of
+// another thread. Interleaved rounds, medians, ms per frame, each frame
+// timed until a screen pixel has been read back (as the benchmark's end of a
+// frame).
 // Usage: render_raw_dirty_timing [frames per round] [rounds]
 #include <windows.h>
 
@@ -115,6 +117,19 @@ void Release(Form& form)
     if (form.bitmap) DeleteObject(form.bitmap);
 }
 
+// The screen behind the forms: a grey window of its own thread over the
+// whole screen, pumping its messages until the program ends.
+DWORD WINAPI Backdrop(void*)
+{
+    const HWND window =
+        CreateWindowExA(0, "RawDirtyBackdrop", "", WS_POPUP | WS_VISIBLE, 0, 0, GetSystemMetrics(SM_CXSCREEN),
+                        GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    if (!window) return 1;
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) DispatchMessageA(&message);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -128,6 +143,13 @@ int main(int argc, char** argv)
     windowClass.hInstance = GetModuleHandleA(nullptr);
     windowClass.lpszClassName = "RawDirty";
     if (!RegisterClassA(&windowClass)) return 1;
+    windowClass.lpszClassName = "RawDirtyBackdrop";
+    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
+    if (!RegisterClassA(&windowClass)) return 1;
+    DWORD backdropThread = 0;
+    const HANDLE backdrop = CreateThread(nullptr, 0, Backdrop, nullptr, 0, &backdropThread);
+    if (!backdrop) return 1;
+    Sleep(200);
     const auto indirect = reinterpret_cast<BOOL(WINAPI*)(HWND, const UPDATELAYEREDWINDOWINFO*)>(
         reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("user32.dll"), "UpdateLayeredWindowIndirect")));
     if (!indirect) return 1;
@@ -194,5 +216,8 @@ int main(int argc, char** argv)
     }
     for (Form& form : forms) Release(form);
     ReleaseDC(nullptr, screen);
+    PostThreadMessageA(backdropThread, WM_QUIT, 0, 0);
+    WaitForSingleObject(backdrop, INFINITE);
+    CloseHandle(backdrop);
     return status;
 }

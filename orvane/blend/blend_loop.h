@@ -39,7 +39,8 @@ using BlendLoop = void (*)(const BlendArea& area, uint8_t alpha);
 //   latency of that cache. On 1024x768 frames in a shared, busy cache
 //   AVX2 reached 0.74-0.83 of the fastest copy of the traffic where one
 //   vector a step gave 0.69-0.73; on frames that fit the second-level cache
-//   it costs about 5%.
+//   it costs about 5%. (Where the last-level cache is 8 MiB, a warm copy
+//   of 1024x768 frames already runs at memory speed: bench/cache_sweep.)
 // - large (kLargeAreaPixels and more): the three frames (12 MB and more)
 //   outgrow a typical cache and come from memory. Streaming stores, which
 //   save reading each destination line before overwriting it (a quarter of
