@@ -187,7 +187,8 @@ int main(int argc, char** argv)
     // The peer: a user's own code, a plain layered window fed from a DIB
     // section of its own through UpdateLayeredWindowIndirect with the same
     // dirty rectangle, in each form such code might take (the section's
-    // format, the size given or not); the fastest per round counts.
+    // format, the size given or not); the one with the lowest median is the
+    // peer (below).
     const auto indirect = reinterpret_cast<BOOL(WINAPI*)(HWND, const UPDATELAYEREDWINDOWINFO*)>(
         reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("user32.dll"), "UpdateLayeredWindowIndirect")));
     if (!indirect) return 1;
@@ -405,7 +406,8 @@ int main(int argc, char** argv)
         }
         return total * 1000 / count;
     };
-    // The pair: frames alternate, the first of each round taken in turn.
+    // The pair: the two calls frame by frame in turn, which of them goes
+    // first changing from one pair of frames to the next.
     auto runPair = [&](int round) {
         ShowWindow(l.window.hwnd(), SW_SHOWNA);
         orvane_test::PumpMessages(60);
@@ -492,12 +494,15 @@ int main(int argc, char** argv)
     std::printf("  floor: fastest in %d of %d rounds: %s\n", wins[winner], rounds, ways[winner].name);
     std::printf("  raw indirect: fastest form (lowest median): %s\n", rawForms[rawPeer].name);
     std::printf("  emulated rect / (work + end of frame): %6.2f (target at most 2.0)\n", Median(emulatedToFloor));
-    std::printf("  layered rect / raw indirect, that form: %6.2f (target at most 1.1; rounds %.2f-%.2f)\n",
-                Median(layeredToRaw), *std::min_element(layeredToRaw.begin(), layeredToRaw.end()),
-                *std::max_element(layeredToRaw.begin(), layeredToRaw.end()));
-    std::printf("  pair, library / raw on the same window:  %6.2f (frame by frame in turn; rounds %.2f-%.2f)\n",
+    // The target is read on the pair; the windows of their own run in
+    // stretches of time of their own, whose load differs.
+    std::printf("  layered rect / raw indirect, the pair:   %6.2f (target at most 1.1; rounds %.2f-%.2f)\n",
                 Median(pairRatio), *std::min_element(pairRatio.begin(), pairRatio.end()),
                 *std::max_element(pairRatio.begin(), pairRatio.end()));
+    std::printf("  layered rect / raw indirect, that form: %6.2f (a window of its own, a stretch of its own;"
+                " rounds %.2f-%.2f)\n",
+                Median(layeredToRaw), *std::min_element(layeredToRaw.begin(), layeredToRaw.end()),
+                *std::max_element(layeredToRaw.begin(), layeredToRaw.end()));
 
     for (Served& s : served) {
         CloseTalvoWindow(&s.controller);
