@@ -8,6 +8,8 @@
 //   bitfields:  the section BI_BITFIELDS with the 8-8-8 masks
 //   no size:    psize null (the window keeps its size)
 //   layered later: WS_EX_LAYERED set after creation, as a library does
+// and, on one window frame by frame in turn (the least noise), BI_BITFIELDS
+// against BI_RGB and no size against the size given.
 // Over the whole screen behind them, as in the benchmark, a plain window of
 // another thread. Interleaved rounds, medians, ms per frame, each frame
 // timed until a screen pixel has been read back (as the benchmark's end of a
@@ -169,11 +171,12 @@ int main(int argc, char** argv)
     const SIZE size = {kWidth, kHeight};
     const POINT origin = {0, 0};
     const BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    auto run = [&](Form& form, int count, int* frame) {
+    // `count` frames on `window` from `pixels`' section.
+    auto runOn = [&](HWND window, Form& pixels, bool withSize, int count, int* frame) {
         UPDATELAYEREDWINDOWINFO info = {};
         info.cbSize = sizeof info;
-        info.psize = form.size ? &size : nullptr;
-        info.hdcSrc = form.dc;
+        info.psize = withSize ? &size : nullptr;
+        info.hdcSrc = pixels.dc;
         info.pptSrc = &origin;
         info.pblend = &blend;
         info.dwFlags = ULW_ALPHA;
@@ -183,13 +186,45 @@ int main(int argc, char** argv)
             const uint32_t shade = static_cast<uint32_t>((*frame)++ * 37 & 0xFF);
             for (int y = 0; y < kArea; ++y)
                 for (int x = 0; x < kArea; ++x)
-                    form.bits[(kAreaTop + y) * kWidth + kAreaLeft + x] = 0xFF000000u | shade << 16 | (x * 8u) << 8 | y * 8u;
+                    pixels.bits[(kAreaTop + y) * kWidth + kAreaLeft + x] = 0xFF000000u | shade << 16 | (x * 8u) << 8 | y * 8u;
             const double start = Now();
-            indirect(form.window, &info);
+            indirect(window, &info);
             EndFrame(screen);
             total += Now() - start;
         }
         return total * 1000 / count;
+    };
+    auto run = [&](Form& form, int count, int* frame) { return runOn(form.window, form, form.size, count, frame); };
+    // Pairs on the first form's window, frame by frame in turn, so that the
+    // machine's load hits both sides alike: the section's format, and the
+    // size given or not. Each round's ratio of the two sides' means.
+    struct Pair {
+        const char* name;
+        Form* pixels[2];
+        bool withSize[2];
+        std::vector<double> ratio;
+    };
+    Pair pairs[] = {
+        {"BI_BITFIELDS / BI_RGB, size given", {&forms[1], &forms[0]}, {true, true}, {}},
+        {"no size / size given, BI_RGB", {&forms[0], &forms[0]}, {false, true}, {}},
+    };
+    auto runPair = [&](Pair& pair, int round) {
+        const HWND window = forms[0].window;
+        ShowWindow(window, SW_SHOWNA);
+        Pump();
+        Sleep(60);
+        int frame = 0;
+        double ms[2] = {0, 0};
+        for (int i = 0; i < frames + 2; ++i)
+            for (int side = 0; side < 2; ++side) {
+                const int which = (i + round) % 2 ? 1 - side : side;
+                const double t = runOn(window, *pair.pixels[which], pair.withSize[which], 1, &frame);
+                if (i >= 2) ms[which] += t;  // two pairs to settle
+            }
+        pair.ratio.push_back(ms[0] / ms[1]);
+        ShowWindow(window, SW_HIDE);
+        Pump();
+        Sleep(40);
     };
     for (int round = 0; round < rounds && !status; ++round)
         for (size_t k = 0; k < forms.size(); ++k) {
@@ -205,6 +240,8 @@ int main(int argc, char** argv)
             ShowWindow(form.window, SW_HIDE);
             Pump();
             Sleep(40);
+            if (k == 0)
+                for (Pair& pair : pairs) runPair(pair, round);
         }
     if (!status) {
         std::printf("raw UpdateLayeredWindowIndirect alone, %d x %d, %d x %d dirty, %d rounds of %d frames,"
@@ -213,6 +250,11 @@ int main(int argc, char** argv)
         const double first = Median(forms[0].ms);
         for (const Form& form : forms)
             std::printf("  %-40s %7.3f  %5.2f\n", form.name, Median(form.ms), Median(form.ms) / first);
+        std::printf("  frame by frame in turn on one window (ratio of the sides; rounds):\n");
+        for (const Pair& pair : pairs)
+            std::printf("  %-40s %7.2f  (%.2f-%.2f)\n", pair.name, Median(pair.ratio),
+                        *std::min_element(pair.ratio.begin(), pair.ratio.end()),
+                        *std::max_element(pair.ratio.begin(), pair.ratio.end()));
     }
     for (Form& form : forms) Release(form);
     ReleaseDC(nullptr, screen);
