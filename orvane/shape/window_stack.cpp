@@ -52,15 +52,13 @@ void WindowStack::Clear()
 void WindowStack::Snapshot()
 {
     Clear();
-    HWND window = GetForegroundWindow();
-    // Climb to the first window of the foreground window's level: for a
-    // top-level window the uppermost one, topmost windows included.
+    // From the uppermost top-level window, topmost windows included. Not
+    // from the foreground window: there may be none, or it may be the
+    // desktop window itself (under Wine whenever no window of Wine's has the
+    // focus, as while another X program has it), and a walk from there lists
+    // the desktop alone.
+    HWND window = GetTopWindow(nullptr);
     int steps = 0;
-    for (HWND above = GetWindow(window, GW_HWNDPREV); IsWindow(above) && steps < kMaxWalkSteps;
-         above = GetWindow(window, GW_HWNDPREV), ++steps)
-        window = above;
-
-    steps = 0;
     for (; IsWindow(window) && steps < kMaxWalkSteps; window = GetWindow(window, GW_HWNDNEXT), ++steps) {
         if (!(GetWindowLongA(window, GWL_STYLE) & WS_VISIBLE)) continue;
         // Without memory the list ends here: every window listed still gets

@@ -33,10 +33,10 @@ public:
     WindowStack(const WindowStack&) = delete;
     WindowStack& operator=(const WindowStack&) = delete;
 
-    // Refills the list from the system's window list, climbing from the
-    // foreground window to the top and walking down, visible windows only.
+    // Refills the list from the system's window list, from the uppermost
+    // top-level window down, visible windows only.
     // Without memory for an entry the list ends there: shorter, never broken.
-    // Each of the two walks stops after 10,000 windows.
+    // The walk stops after 10,000 windows.
     void Snapshot();
 
     // Deletes every entry and its region.

@@ -22,8 +22,10 @@
 using orvane::Rect;
 using orvane::WindowStack;
 using orvane::WindowStackEntry;
+using orvane_test::ImportHook;
 using orvane_test::IsGdiObject;
 using orvane_test::TestWindow;
+using orvane_test::ThisProgram;
 using orvane_test::WindowThread;
 
 namespace {
@@ -55,8 +57,7 @@ HRGN Moved(HRGN region, int dx, int dy)
 }
 
 // Places the windows top to bottom in the given order, uppermost of all
-// non-topmost windows. The snapshot climbs from the foreground window and
-// Wine may have none, so Stack makes the first (visible) one foreground.
+// non-topmost windows; Stack makes the first (visible) one foreground too.
 void PlaceTopToBottom(std::initializer_list<HWND> topToBottom)
 {
     HWND above = HWND_TOP;
@@ -147,7 +148,7 @@ TEST(WindowStack, SnapshotListsVisibleWindowsFromTheTopWithScreenShapes)
     TestWindow shaped(Box(300, 100, 400, 160));
     TestWindow hidden(Box(120, 120, 180, 180), WS_POPUP);
     SetWindowRgn(shaped.hwnd(), CreateEllipticRgn(0, 0, 100, 60), TRUE);
-    // The foreground window is not the uppermost: the walk has to climb.
+    // The foreground window is not the uppermost.
     ASSERT_TRUE(Stack({below.hwnd()}));
     PlaceTopToBottom({hidden.hwnd(), above.hwnd(), shaped.hwnd(), below.hwnd()});
     ASSERT_EQ(below.hwnd(), GetForegroundWindow());
@@ -188,6 +189,27 @@ TEST(WindowStack, SnapshotListsVisibleWindowsFromTheTopWithScreenShapes)
         }
     }
     for (HRGN region : regions) EXPECT_FALSE(IsGdiObject(region)) << "region left behind by the destructor";
+}
+
+// Under Wine the foreground window is the desktop window itself, or none,
+// while no window of Wine's has the focus (another X program has it).
+HWND WINAPI DesktopAsForeground() { return GetDesktopWindow(); }
+HWND WINAPI NoForeground() { return nullptr; }
+
+TEST(WindowStack, SnapshotListsEveryWindowWhateverHasTheFocus)
+{
+    TestWindow below(Box(100, 100, 200, 200)), above(Box(150, 150, 250, 250));
+    ASSERT_TRUE(Stack({above.hwnd(), below.hwnd()}));
+    for (auto foreground : {&DesktopAsForeground, &NoForeground}) {
+        ImportHook<decltype(GetForegroundWindow)> hook(ThisProgram(), "USER32.dll", "GetForegroundWindow", foreground);
+        ASSERT_TRUE(hook.applied());
+        WindowStack stack;
+        const std::vector<HWND> listed = Listed(stack);
+        auto position = [&](HWND window) { return std::find(listed.begin(), listed.end(), window) - listed.begin(); };
+        EXPECT_LT(position(above.hwnd()), position(below.hwnd()));
+        EXPECT_LT(position(below.hwnd()), static_cast<ptrdiff_t>(listed.size()));
+        EXPECT_EQ(nullptr, EntryOf(stack, GetDesktopWindow()));
+    }
 }
 
 // A above B above C: A gets its part first, B what is left of its own, C

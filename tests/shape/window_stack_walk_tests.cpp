@@ -19,41 +19,34 @@ using orvane_test::ThisProgram;
 namespace {
 
 HWND circle[2] = {};
-long calls[2] = {};      // GW_HWNDPREV, GW_HWNDNEXT
+long calls = 0;
 const long kGiveUp = 30000;  // then the circle opens, so a walk without bound still ends
 
-HWND WINAPI CircularGetWindow(HWND window, UINT command)
+HWND WINAPI CircularGetWindow(HWND window, UINT)
 {
-    const int direction = command == GW_HWNDPREV ? 0 : 1;
-    ++calls[direction];
-    if (calls[direction] > kGiveUp) return nullptr;
+    if (++calls > kGiveUp) return nullptr;
     return window == circle[0] ? circle[1] : circle[0];
 }
 
-HWND WINAPI FirstOfCircle() { return circle[0]; }
-
-TEST(WindowStackWalk, AWindowListThatLoopsEndsBothWalks)
+TEST(WindowStackWalk, AWindowListThatLoopsEndsTheWalk)
 {
     TestWindow first(RECT{10, 10, 20, 20}, WS_POPUP), second(RECT{30, 10, 40, 20}, WS_POPUP);
     first.Show();
     second.Show();
     circle[0] = first.hwnd();
     circle[1] = second.hwnd();
-    calls[0] = calls[1] = 0;
+    calls = 0;
 
     int entries = 0;
     {
+        // The window after the uppermost is circle[0], and each one's next the other.
         ImportHook<decltype(GetWindow)> walk(ThisProgram(), "USER32.dll", "GetWindow", &CircularGetWindow);
-        ImportHook<decltype(GetForegroundWindow)> foreground(ThisProgram(), "USER32.dll", "GetForegroundWindow",
-                                                             &FirstOfCircle);
         ASSERT_TRUE(walk.applied());
-        ASSERT_TRUE(foreground.applied());
         WindowStack stack;
         for (const WindowStackEntry* entry = stack.first(); entry; entry = entry->next) ++entries;
     }
-    // At most 10,000 steps each, and one call more that finds the step taken.
-    EXPECT_LE(calls[0], 10001) << "climb to the top";
-    EXPECT_LE(calls[1], 10001) << "walk down";
+    // At most 10,000 steps, and one call more that finds the step taken.
+    EXPECT_LE(calls, 10001);
     EXPECT_EQ(10000, entries);
 }
 
