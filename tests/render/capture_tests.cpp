@@ -57,10 +57,35 @@ protected:
             for (int x = kGrid.left; x < kGrid.right; x += kCell) {
                 const RECT cell = {x, y, x + kCell, y + kCell};
                 cells_.push_back(backdrop_.AddPattern(cell, 0));
+                cellRects_.push_back(cell);
             }
-        // The window stack starts from the foreground window: there must be one.
         host_.Show();
         orvane_test::PumpMessages(100);
+        ASSERT_TRUE(CellsInPlace());
+    }
+
+    // Under openbox, Wine now and then reports a window it has just mapped
+    // at (0, 0) while the X server shows it where it was made (one cell of
+    // the grid in about one run of fifteen), and keeps reporting it there:
+    // the capture then cannot know which window shows in a strip. Such a
+    // cell is put back where it is; true once Windows reports every cell
+    // in its place.
+    bool CellsInPlace()
+    {
+        for (DWORD start = GetTickCount(); GetTickCount() - start < 2000;) {
+            bool placed = true;
+            for (size_t i = 0; i < cells_.size(); ++i) {
+                const RECT& want = cellRects_[i];
+                const RECT now = orvane_test::WindowRect(cells_[i]);
+                if (EqualRect(&now, &want)) continue;
+                placed = false;
+                SetWindowPos(cells_[i], nullptr, want.left, want.top, want.right - want.left, want.bottom - want.top,
+                             SWP_NOZORDER | SWP_NOACTIVATE);
+            }
+            if (placed) return true;
+            orvane_test::PumpMessages(50);
+        }
+        return false;
     }
 
     void PaintGrid(int phase)
@@ -101,6 +126,7 @@ protected:
 
     WindowThread backdrop_;
     std::vector<HWND> cells_;
+    std::vector<RECT> cellRects_;
     TestWindow host_{RECT{1200, 960, 1220, 980}, WS_POPUP};
 };
 
