@@ -8,7 +8,8 @@
 //   raise:  the window raised above another program's window that overlaps
 //           it (SetWindowPos HWND_TOP, then the thread's messages as they come);
 //   renew:  any other whole new copy, the refresh the renderer's timer brings;
-//   first:  a first image on a window that is already shown.
+//   first:  a first image on a window that is already shown, the renderer
+//           made after the show.
 // One round per run: scripts/bench_render.sh runs this program built from
 // the tree and from the one before the change in turn, and takes medians.
 // On the emulated path the final picture is also compared, every pixel of
@@ -179,11 +180,23 @@ long WrongPixels(const orvane::LayeredImage& image, const std::function<uint32_t
     return wrong;
 }
 
+void ShowOnTop(HWND window)
+{
+    SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+}
+
 // The window of one path and its renderer, the messages handed to it.
 struct Shown {
-    Shown(bool emulated, orvane::LayeredApi* api)
+    // With `showFirst` the window is shown, and has painted, before the
+    // renderer comes, as when an application opens the controller on a
+    // window it shows already.
+    Shown(bool emulated, orvane::LayeredApi* api, bool showFirst = false)
         : window(RECT{kLeft, kTop, kLeft + kWidth, kTop + kHeight}, WS_POPUP)
     {
+        if (showFirst) {
+            ShowOnTop(window.hwnd());
+            PumpFor(0.3);
+        }
         if (emulated)
             renderer.reset(new orvane::EmulatedRenderer(window.hwnd(), kTimer));
         else
@@ -196,11 +209,6 @@ struct Shown {
     orvane_test::TestWindow window;
     std::unique_ptr<orvane::WindowRenderer> renderer;
 };
-
-void ShowOnTop(HWND window)
-{
-    SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-}
 
 void Print(const char* event, bool emulated, const Result& r)
 {
@@ -261,11 +269,10 @@ int main()
                   Result{renew.absentMs, renew.finalMs, emulated ? WrongPixels(image, behindAfterRaise) : -1});
         }
         PumpFor(0.2);
-        // first: a shown window that has painted nothing of its own yet.
+        // first: a shown window that the renderer has painted nothing on
+        // yet, the renderer made after the window was shown.
         {
-            Shown shown(emulated, &api);
-            ShowOnTop(shown.window.hwnd());
-            PumpFor(0.3);
+            Shown shown(emulated, &api, true);
             const Result r = Observe(
                 observer,
                 [&] {

@@ -207,18 +207,27 @@ void EmulatedRenderer::Refresh()
 bool EmulatedRenderer::RefreshByRegion(const Rect& r, const Rect& seen)
 {
     // What the window shows now: the screen shows it until the windows
-    // beneath have painted what it uncovers. Read from the screen when the
-    // library has not painted it.
+    // beneath have painted what it uncovers.
     const LayeredImage* picture = ShownPicture(r);
+    int pictureLeft = seen.left - r.left, pictureTop = seen.top - r.top;
     if (!picture) {
-        // Nothing of the library's own to compare with: a read of the
-        // screen may also change for reasons of its own (a compositor
-        // catching up with the window's last change), which the move
-        // tells apart from the window leaving.
+        // Nothing of the library's own yet (a first image on a shown
+        // window): what the screen shows there, painted over the window, is
+        // its picture from now on. A read of the screen alone may still
+        // change for reasons of its own (a compositor catching up with the
+        // window's last change); painted, it is what the window shows. A
+        // window drawn since its thread last waited may not be on the
+        // screen yet: a wait that returns at once hands its pixels over.
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT);
         CopyScreen(seen, screenBefore_);
-        return RefreshByMove(r, seen);
+        if (!screenBefore_.dc || !PaintOver(r, seen, screenBefore_)) return RefreshByMove(r, seen);
+        picture = &screenBefore_;
+        pictureLeft = pictureTop = 0;
     }
     const LayeredImage& shown = *picture;
+    // What is held of the screen behind the window, when it is for this place.
+    const bool holds = capturedRect == r && background.bits && background.width == r.right - r.left &&
+                       background.height == r.bottom - r.top;
     // Out of sight without a move, which window managers take for the
     // window leaving and coming back: an empty window region. The region it
     // had is put back afterwards.
@@ -230,9 +239,12 @@ bool EmulatedRenderer::RefreshByRegion(const Rect& r, const Rect& seen)
     if (SetWindowRgn(window, empty.get(), TRUE)) empty.Detach();
     // Let go of meanwhile: whoever serves the window now sets its region.
     if (letGo) return false;
-    const UncoveredWait::Outcome outcome =
-        uncovered_.Wait(seen, shown, picture ? seen.left - r.left : 0, picture ? seen.top - r.top : 0, true);
-    if (outcome == UncoveredWait::kUncovered && seen == r) {
+    const UncoveredWait::Outcome outcome = uncovered_.Wait(seen, shown, pictureLeft, pictureTop, true,
+                                                           holds ? &background : nullptr, seen.left - r.left,
+                                                           seen.top - r.top);
+    if (outcome == UncoveredWait::kAsHeld) {
+        // Nothing changed behind the window: the copy stands as it is.
+    } else if (outcome == UncoveredWait::kUncovered && seen == r) {
         // The last look is the screen behind the window: no second read.
         CaptureFromLook(r, uncovered_.lastLook());
     } else if (outcome == UncoveredWait::kUnchanged) {
@@ -249,8 +261,19 @@ bool EmulatedRenderer::RefreshByRegion(const Rect& r, const Rect& seen)
     }
     if (letGo) return false;
     HRGN back = hadRegion ? kept.get() : nullptr;
-    if (SetWindowRgn(window, back, TRUE) && back) kept.Detach();
+    if (SetWindowRgn(window, back, FALSE) && back) kept.Detach();
     return !letGo;
+}
+
+bool EmulatedRenderer::PaintOver(const Rect& r, const Rect& seen, const LayeredImage& look)
+{
+    HDC dc = GetDCEx(window, nullptr, DCX_WINDOW | DCX_CACHE | DCX_CLIPSIBLINGS);
+    if (!dc) return false;
+    const bool painted = BitBlt(dc, seen.left - r.left, seen.top - r.top, look.width, look.height, look.dc, 0, 0,
+                                SRCCOPY) != FALSE;
+    ReleaseDC(window, dc);
+    GdiFlush();
+    return painted;
 }
 
 bool EmulatedRenderer::RefreshByMove(const Rect& r, const Rect& seen)

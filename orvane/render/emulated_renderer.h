@@ -99,6 +99,9 @@ private:
     // before is in `screenBefore_` for the move.
     bool RefreshByRegion(const Rect& r, const Rect& seen);
     bool RefreshByMove(const Rect& r, const Rect& seen);
+    // Paints `look`, the screen over `seen`, over the window, whose
+    // rectangle is `r`. False when it could not.
+    bool PaintOver(const Rect& r, const Rect& seen, const LayeredImage& look);
     bool regionHides_ = true;     // false once a move uncovered what an empty region did not
     bool movedUncovered_ = false; // the last move off the screen changed what it showed
 

@@ -24,6 +24,7 @@ class UncoveredWait {
 public:
     enum Outcome {
         kUncovered,  // steady, and no longer what the window showed
+        kAsHeld,     // no longer what the window showed, and what the caller holds
         kUnchanged,  // steady for kSteadyMs, still what the window showed
         kTimedOut,   // kUncoverWaitLimitMs passed, or the screen cannot be read
     };
@@ -32,11 +33,18 @@ public:
     // the next and no longer shows everywhere what the window showed there
     // (`picture` from its pixel (pictureLeft, pictureTop) on). With
     // `endUnchanged`, a screen that stays what the window showed for
-    // kSteadyMs ends the wait too. Between looks the windows there carry out
-    // their pending painting, and the calling thread takes in the system's
-    // events without dispatching any message. After kUncovered the last
-    // look (lastLook()) is the screen over `area`.
-    Outcome Wait(const Rect& area, const LayeredImage& picture, int pictureLeft, int pictureTop, bool endUnchanged);
+    // kSteadyMs ends the wait too. `held`, when given, is what the caller
+    // already holds of the screen behind the window (from its pixel
+    // (heldLeft, heldTop) on): a look that shows exactly that, and not the
+    // window's picture, ends the wait at once (kAsHeld), since every pixel
+    // there shows either what lies behind or a picture pixel of the same
+    // colour.
+    // Between looks the windows there carry out their pending painting, and
+    // the calling thread takes in the system's events without dispatching
+    // any message. After kUncovered and kAsHeld the last look (lastLook())
+    // is the screen over `area`.
+    Outcome Wait(const Rect& area, const LayeredImage& picture, int pictureLeft, int pictureTop, bool endUnchanged,
+                 const LayeredImage* held = nullptr, int heldLeft = 0, int heldTop = 0);
 
     static constexpr unsigned kSteadyMs = 24;
 

@@ -99,7 +99,13 @@ TEST_P(FirstImageTest, EverySeeThroughPixelShowsWhatLiesBehind)
 
     TestWindow window(RECT{120, 100, 170, 150}, c.style);
     HTALVOWINDOW controller = nullptr;
+    // A move away and back, which window managers take for the window
+    // leaving, is what the whole new copy no longer needs.
+    bool movedAway = false;
     window.SetHook([&](UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+        const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
+        if (message == WM_WINDOWPOSCHANGING && !(pos->flags & SWP_NOMOVE) && (pos->x != 120 || pos->y != 100))
+            movedAway = true;
         return UpdateTalvoWindow(controller, message, wParam, lParam, result) != 0;
     });
     const auto open = [&] {
@@ -120,6 +126,7 @@ TEST_P(FirstImageTest, EverySeeThroughPixelShowsWhatLiesBehind)
     if (c.openAfterShow) open();
     ASSERT_NE(nullptr, controller);
     EXPECT_TRUE(SetLayeredImage(controller, image, TRUE, 0, FALSE, 255));
+    EXPECT_FALSE(movedAway) << "the first image moved the window from its place";
     EXPECT_EQ(static_cast<DWORD>(TALVO_PATH_EMULATED), GetTalvoWindowPath(controller));
     orvane_test::PumpMessages(500);
 
