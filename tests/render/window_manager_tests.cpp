@@ -91,7 +91,7 @@ int Xdotool(const std::string& arguments)
 
 // Where the X server has the window's top-left corner (its X window, the
 // one Wine made for it), in root coordinates; (-1, -1) when it cannot tell.
-POINT XPosition(HWND window)
+POINT XPositionOnce(HWND window)
 {
     const auto id = reinterpret_cast<ULONG_PTR>(GetPropA(window, "__wine_x11_whole_window"));
     POINT at = {-1, -1};
@@ -112,6 +112,15 @@ POINT XPosition(HWND window)
         std::fclose(file);
         DeleteFileA(windowsPath.c_str());
     }
+    return at;
+}
+
+// xdotool, started through Wine on a busy machine, now and then gives no
+// answer: asked up to three times.
+POINT XPosition(HWND window)
+{
+    POINT at = {-1, -1};
+    for (int attempt = 0; attempt < 3 && at.x == -1 && at.y == -1; ++attempt) at = XPositionOnce(window);
     return at;
 }
 
@@ -158,17 +167,22 @@ protected:
     }
 
     // Windows and the X server have the window at `rect`, and the screen
-    // shows its image there over what lies behind.
-    ::testing::AssertionResult ShowsItselfAt(const RECT& rect)
+    // shows its image there over what lies behind. Where either has the
+    // window elsewhere, `*lost` (when given) counts one more.
+    ::testing::AssertionResult ShowsItselfAt(const RECT& rect, int* lost = nullptr)
     {
         orvane_test::PumpMessages(50);
         const RECT reported = WindowRect(window_.hwnd());
-        if (!EqualRect(&reported, &rect))
+        if (!EqualRect(&reported, &rect)) {
+            if (lost) ++*lost;
             return ::testing::AssertionFailure() << "Windows reports (" << reported.left << ", " << reported.top << ", "
                                                  << reported.right << ", " << reported.bottom << ")";
+        }
         const POINT x = XPosition(window_.hwnd());
-        if (x.x != rect.left || x.y != rect.top)
+        if (x.x != rect.left || x.y != rect.top) {
+            if (lost) ++*lost;
             return ::testing::AssertionFailure() << "the X server has the window at (" << x.x << ", " << x.y << ")";
+        }
         return ScreenShowsImage(window_.hwnd(), GetParam().path, image_, GetParam().options,
                                 [this](int px, int py) { return Behind(px, py); });
     }
@@ -234,13 +248,15 @@ TEST_P(WindowManagerTest, DragWithRealInput)
 }
 
 // Another program's window comes over ours, then ours is raised above it,
-// five times: each time the window stays where it is, is not deactivated,
-// and shows the other window beneath it.
+// twenty times: the window never loses its place, is never deactivated,
+// and each time shows the other window beneath it. The counts are printed.
 TEST_P(WindowManagerTest, RaisedAboveAnotherProgramsWindow)
 {
+    constexpr int kRaises = 20;
     HWND cover = others_.AddPattern(kCover, 1);
     ASSERT_NE(nullptr, cover);
-    for (int round = 0; round < 5; ++round) {
+    int lost = 0, activated = 0;
+    for (int round = 0; round < kRaises; ++round) {
         SCOPED_TRACE(round);
         ASSERT_TRUE(SetWindowPos(cover, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE));
         // The other window now covers part of ours.
@@ -250,10 +266,13 @@ TEST_P(WindowManagerTest, RaisedAboveAnotherProgramsWindow)
         coverBeneath_ = true;
         activations_ = 0;
         ASSERT_TRUE(SetWindowPos(window_.hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE));
-        EXPECT_TRUE(ShowsItselfAt(kStart));
-        EXPECT_EQ(0, activations_) << "WM_ACTIVATE during the raise";
+        EXPECT_TRUE(ShowsItselfAt(kStart, &lost));
+        activated += activations_ > 0;
         coverBeneath_ = false;
     }
+    std::printf("%s: %d raises, %d lost positions, %d with WM_ACTIVATE\n", GetParam().name, kRaises, lost, activated);
+    EXPECT_EQ(0, lost) << "raises after which the window was elsewhere";
+    EXPECT_EQ(0, activated) << "raises that brought WM_ACTIVATE";
 }
 
 TEST_P(WindowManagerTest, HiddenAndShownAgain)
