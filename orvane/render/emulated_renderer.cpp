@@ -220,7 +220,11 @@ bool EmulatedRenderer::RefreshByRegion(const Rect& r, const Rect& seen)
         // screen yet: a wait that returns at once hands its pixels over.
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT);
         CopyScreen(seen, screenBefore_);
-        if (!screenBefore_.dc || !PaintOver(r, seen, screenBefore_)) return RefreshByMove(r, seen);
+        // Where the screen still changes after that (a compositor in the
+        // middle of the window's last change), the move tells the window
+        // leaving apart.
+        if (!screenBefore_.dc || !PaintOver(r, seen, screenBefore_) || !uncovered_.Shows(seen, screenBefore_))
+            return RefreshByMove(r, seen);
         picture = &screenBefore_;
         pictureLeft = pictureTop = 0;
     }

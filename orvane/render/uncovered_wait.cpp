@@ -61,6 +61,16 @@ void CopyScreen(const Rect& area, LayeredImage& into)
     GdiFlush();  // the pixels are compared directly
 }
 
+bool UncoveredWait::Shows(const Rect& area, const LayeredImage& picture)
+{
+    for (int look = 0; look < 2; ++look) {
+        if (look) MsgWaitForMultipleObjects(0, nullptr, FALSE, 2, QS_ALLINPUT);
+        CopyScreen(area, now_);
+        if (!SameColours(now_, picture, 0, 0)) return false;
+    }
+    return true;
+}
+
 UncoveredWait::Outcome UncoveredWait::Wait(const Rect& area, const LayeredImage& picture, int pictureLeft,
                                            int pictureTop, bool endUnchanged, const LayeredImage* held, int heldLeft,
                                            int heldTop)

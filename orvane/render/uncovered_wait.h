@@ -46,6 +46,10 @@ public:
     Outcome Wait(const Rect& area, const LayeredImage& picture, int pictureLeft, int pictureTop, bool endUnchanged,
                  const LayeredImage* held = nullptr, int heldLeft = 0, int heldTop = 0);
 
+    // Whether the screen over `area` shows `picture` (from its pixel (0, 0)
+    // on) at two looks about 2 ms apart.
+    bool Shows(const Rect& area, const LayeredImage& picture);
+
     static constexpr unsigned kSteadyMs = 24;
 
     const LayeredImage& lastLook() const { return now_; }
