@@ -53,6 +53,9 @@ void WindowStack::Snapshot()
 {
     Clear();
     HWND window = GetForegroundWindow();
+    // No foreground window (Windows then gives none, Wine its desktop
+    // window, whose children these are): the top of the list instead.
+    if (!IsWindow(window) || window == GetDesktopWindow()) window = GetTopWindow(nullptr);
     // Climb to the first window of the foreground window's level: for a
     // top-level window the uppermost one, topmost windows included.
     int steps = 0;
@@ -86,6 +89,17 @@ void WindowStack::Snapshot()
             first_ = entry;
         last_ = entry;
     }
+}
+
+void WindowStack::Remove(HWND window)
+{
+    WindowStackEntry* entry = first_;
+    while (entry && entry->window != window) entry = entry->next;
+    if (!entry) return;
+    (entry->previous ? entry->previous->next : first_) = entry->next;
+    (entry->next ? entry->next->previous : last_) = entry->previous;
+    if (entry->region) DeleteObject(entry->region);
+    std::free(entry);
 }
 
 void WindowStack::Carve(HRGN area, CarveCallback callback, void* userData) const

@@ -32,6 +32,9 @@ HWND WINAPI CircularGetWindow(HWND window, UINT command)
 
 HWND WINAPI FirstOfCircle() { return circle[0]; }
 
+HWND foregroundAnswer = nullptr;
+HWND WINAPI AnsweredForeground() { return foregroundAnswer; }
+
 TEST(WindowStackWalk, AWindowListThatLoopsEndsBothWalks)
 {
     TestWindow first(RECT{10, 10, 20, 20}, WS_POPUP), second(RECT{30, 10, 40, 20}, WS_POPUP);
@@ -55,6 +58,30 @@ TEST(WindowStackWalk, AWindowListThatLoopsEndsBothWalks)
     EXPECT_LE(calls[0], 10001) << "climb to the top";
     EXPECT_LE(calls[1], 10001) << "walk down";
     EXPECT_EQ(10000, entries);
+}
+
+// With no window in the foreground (Windows then answers null, Wine its
+// desktop window) the walk starts at the top of the list: the windows are
+// listed, each once, and the desktop window is not among them.
+TEST(WindowStackWalk, WithoutAForegroundWindowTheWalkStartsAtTheTop)
+{
+    TestWindow window(RECT{10, 10, 20, 20}, WS_POPUP);
+    window.Show();
+    for (HWND answer : {static_cast<HWND>(nullptr), GetDesktopWindow()}) {
+        SCOPED_TRACE(answer ? "the desktop window" : "none");
+        foregroundAnswer = answer;
+        ImportHook<decltype(GetForegroundWindow)> foreground(ThisProgram(), "USER32.dll", "GetForegroundWindow",
+                                                             &AnsweredForeground);
+        ASSERT_TRUE(foreground.applied());
+        WindowStack stack;
+        int listed = 0, desktop = 0;
+        for (const WindowStackEntry* entry = stack.first(); entry; entry = entry->next) {
+            listed += entry->window == window.hwnd();
+            desktop += entry->window == GetDesktopWindow();
+        }
+        EXPECT_EQ(1, listed);
+        EXPECT_EQ(0, desktop);
+    }
 }
 
 }  // namespace
