@@ -10,32 +10,44 @@
 #include <optional>
 
 #include "orvane/image/gdi_holders.h"
+#include "orvane/render/drag_hold.h"
 #include "orvane/shape/window_stack.h"
 
 namespace orvane {
 namespace {
 
 // Where the strips come from: the screen, through the desktop's DC, each
-// strip made current through one window-stack snapshot. Both are taken at
-// the first strip, so a capture that copies none (a move within the old
-// rectangle, a capture off the screen) makes no DC and no snapshot.
+// strip made current through a window-stack snapshot. During a drag both are
+// the hold's, kept from step to step; otherwise both are made at the first
+// strip, so a capture that copies none (a move within the old rectangle, a
+// capture off the screen) makes no DC and no snapshot.
 class ScreenStrips {
 public:
+    explicit ScreenStrips(DragHold* hold) : hold_(hold) {}
+
     // Makes the windows under `strip` finish their pending painting, then
     // copies the strip from the screen to its place relative to `newRect`.
     void Copy(HDC target, const Rect& newRect, const Rect& strip)
     {
         if (strip.left >= strip.right || strip.top >= strip.bottom) return;
-        if (!stack_) {
-            screen_.emplace(GetDesktopWindow());
-            stack_.emplace();
+        HDC screen = nullptr;
+        if (hold_) {
+            hold_->Stack().RepaintRect(strip);
+            screen = hold_->ScreenDC();
+        } else {
+            if (!stack_) {
+                screen_.emplace(GetDesktopWindow());
+                stack_.emplace();
+            }
+            stack_->RepaintRect(strip);
+            screen = screen_->get();
         }
-        stack_->RepaintRect(strip);
         BitBlt(target, strip.left - newRect.left, strip.top - newRect.top, strip.right - strip.left,
-               strip.bottom - strip.top, screen_->get(), strip.left, strip.top, SRCCOPY);
+               strip.bottom - strip.top, screen, strip.left, strip.top, SRCCOPY);
     }
 
 private:
+    DragHold* hold_;
     std::optional<ScopedWindowDC> screen_;
     std::optional<WindowStack> stack_;  // goes first, with the regions it holds
 };
@@ -89,7 +101,7 @@ bool EmulatedRenderer::CaptureBackground(Rect newRect, bool whole)
         return true;
     }
 
-    ScreenStrips screen;
+    ScreenStrips screen(hold_.active() ? &hold_ : nullptr);
     HDC target = background.dc;
     if (spare.bitmap && !whole) {
         // The overlap first: a forced repaint below may paint this window,

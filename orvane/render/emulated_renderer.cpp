@@ -55,7 +55,7 @@ int32_t Clamp32(int64_t value)
 
 }  // namespace
 
-EmulatedRenderer::EmulatedRenderer(HWND window, UINT timerId)
+EmulatedRenderer::EmulatedRenderer(HWND window, UINT timerId) : hold_(window)
 {
     this->window = window;
     this->timerId = timerId;
@@ -63,6 +63,7 @@ EmulatedRenderer::EmulatedRenderer(HWND window, UINT timerId)
 
 EmulatedRenderer::~EmulatedRenderer()
 {
+    ReleaseHold();
     SetWindowRgn(window, nullptr, TRUE);
     // A refresh still pending would otherwise keep posting WM_TIMER to a
     // window nobody handles it for any more.
@@ -156,8 +157,16 @@ bool EmulatedRenderer::HandleMessage(LRESULT* result, UINT message, WPARAM wPara
     case WM_WINDOWPOSCHANGED:
         *result = OnWindowPosChanged(reinterpret_cast<const WINDOWPOS*>(lParam));
         return false;
+    case WM_EXITSIZEMOVE:
+        ReleaseHold();  // the modal move loop is over
+        return false;
+    case WM_ACTIVATE:
+    case WM_ACTIVATEAPP:
+        hold_.ForgetStack();  // another window comes to the top or goes
+        return false;
     case WM_TIMER:
         if (wParam == timerId) {
+            refreshDue_ = false;
             SettleMove();
             Refresh();
             KillTimer(window, timerId);
@@ -185,6 +194,9 @@ const LayeredImage* EmulatedRenderer::ShownPicture(const Rect& r)
 void EmulatedRenderer::Refresh()
 {
     SettleMove();
+    // The window leaves the screen or its region for a while: no step of a
+    // drag goes on through the hold.
+    ReleaseHold();
     const Rect r = WindowRect(window);
     // Hidden, the window shows nothing: the screen holds what lies behind it.
     if (!IsWindowVisible(window)) {
@@ -265,6 +277,49 @@ bool EmulatedRenderer::RefreshByMove(const Rect& r, const Rect& seen)
     return !letGo;
 }
 
+namespace {
+
+// The window property that leads the hold's timer to its renderer.
+constexpr char kHoldProperty[] = "orvane.EmulatedRenderer.hold";
+
+}  // namespace
+
+void EmulatedRenderer::ScheduleRefresh()
+{
+    refreshDue_ = true;
+    SetTimer(window, timerId, 0, nullptr);
+}
+
+void EmulatedRenderer::HoldForStep()
+{
+    if (!hold_.Step(GetTickCount())) return;
+    // The first step: the timer that lets go of the hold once the steps
+    // stop, unless a refresh is due on the same timer (which lets go of it).
+    if (!SetPropA(window, kHoldProperty, this)) {
+        hold_.Release();  // without the property the timer could not find it
+        return;
+    }
+    if (!refreshDue_) SetTimer(window, timerId, DragHold::kIdleMs, DragIdle);
+}
+
+void EmulatedRenderer::ReleaseHold()
+{
+    if (!hold_.active()) return;
+    hold_.Release();
+    if (GetPropA(window, kHoldProperty) == this) RemovePropA(window, kHoldProperty);
+    // The hold's timer, if it is set, stops when it next fires.
+}
+
+void CALLBACK EmulatedRenderer::DragIdle(HWND window, UINT, UINT_PTR id, DWORD)
+{
+    auto* renderer = static_cast<EmulatedRenderer*>(GetPropA(window, kHoldProperty));
+    if (renderer && renderer->timerId == id && renderer->hold_.active() &&
+        !renderer->hold_.Idle(GetTickCount()))
+        return;  // still dragging; the timer looks again later
+    if (renderer && renderer->timerId == id) renderer->ReleaseHold();
+    KillTimer(window, id);
+}
+
 void EmulatedRenderer::SettleMove()
 {
     if (!unconfirmed_) return;
@@ -286,7 +341,13 @@ LRESULT EmulatedRenderer::OnWindowPosChanging(WINDOWPOS* pos)
     // behind it, changed or not since it was hidden.
     const bool showing = (pos->flags & SWP_SHOWWINDOW) && !IsWindowVisible(window);
     const UINT unchanged = SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER;
+    if (pos->flags & SWP_HIDEWINDOW) ReleaseHold();
     if ((pos->flags & unchanged) == unchanged && !showing) return 0;
+    if (!(pos->flags & SWP_NOZORDER)) hold_.ForgetStack();
+    // A move or a new size of a shown window: a step of a drag, perhaps.
+    if ((pos->flags & (SWP_NOSIZE | SWP_NOMOVE)) != (SWP_NOSIZE | SWP_NOMOVE) && !showing &&
+        !(pos->flags & SWP_HIDEWINDOW) && !refreshing_)
+        HoldForStep();
 
     // In 64 bits: the system keeps real positions small, a hand-made
     // message may carry anything. A move with a size (a drag step) needs
@@ -344,7 +405,7 @@ LRESULT EmulatedRenderer::OnWindowPosChanged(const WINDOWPOS* pos)
     const Rect now = WindowRect(window);
     if (!refreshing_ && !Within(now, capturedRect) && IsWindowVisible(window) &&
         !Within(Intersect(now, VirtualScreen()), capturedRect))
-        SetTimer(window, timerId, 0, nullptr);
+        ScheduleRefresh();
     CaptureBackground(now);
 
     if (reordering_) {
@@ -355,7 +416,7 @@ LRESULT EmulatedRenderer::OnWindowPosChanged(const WINDOWPOS* pos)
         // A raise takes what the screen showed above this window; any other
         // change brings a whole new copy once the reordering is over. Setting
         // the same timer again restarts it, so many reorderings cost one.
-        if (after != aboveBefore_ && !(aboveRead_ && TakeAbove(now, after))) SetTimer(window, timerId, 0, nullptr);
+        if (after != aboveBefore_ && !(aboveRead_ && TakeAbove(now, after))) ScheduleRefresh();
         aboveRead_ = false;
     }
 
@@ -454,12 +515,14 @@ bool EmulatedRenderer::TakeAbove(const Rect& now, const WindowsAbove& after)
 
 void EmulatedRenderer::PaintWhole(const Rect& w)
 {
-    // A cache DC starts with its origin at the window's corner, where the
-    // image's first pixel belongs.
-    HDC dc = GetDCEx(window, nullptr, DCX_WINDOW | DCX_CACHE | DCX_CLIPSIBLINGS | DCX_CLIPCHILDREN);
+    // A window DC starts with its origin at the window's corner, where the
+    // image's first pixel belongs. During a drag the hold keeps it.
+    const bool held = hold_.active();
+    HDC dc = held ? hold_.WindowDC()
+                  : GetDCEx(window, nullptr, DCX_WINDOW | DCX_CACHE | DCX_CLIPSIBLINGS | DCX_CLIPCHILDREN);
     if (!dc) return;  // the system's own painting follows
     compositor.Draw(dc, background, spare, Rect{0, 0, w.right - w.left, w.bottom - w.top});
-    ReleaseDC(window, dc);
+    if (!held) ReleaseDC(window, dc);
     // All of it is painted; child windows keep their own painting.
     RedrawWindow(window, nullptr, nullptr, RDW_VALIDATE | RDW_NOFRAME | RDW_NOERASE | RDW_NOCHILDREN);
 }

@@ -16,6 +16,7 @@
 #include "orvane/image/layered_image.h"
 #include "orvane/image/pixel_view.h"
 #include "orvane/image/rect.h"
+#include "orvane/render/drag_hold.h"
 #include "orvane/render/uncovered_wait.h"
 #include "orvane/render/window_order.h"
 #include "orvane/render/window_renderer.h"
@@ -101,6 +102,22 @@ private:
     bool RefreshByMove(const Rect& r, const Rect& seen);
     bool regionHides_ = true;     // false once a move uncovered what an empty region did not
     bool movedUncovered_ = false; // the last move off the screen changed what it showed
+
+    // A drag's steps keep the screen's DC, the window's DC and the
+    // window-stack snapshot (DragHold). The hold is let go of at
+    // WM_EXITSIZEMOVE, on hiding, at a refresh, when the renderer goes, and
+    // DragHold::kIdleMs after the last step: a timer on `timerId` with a
+    // procedure of its own (DragIdle), so its WM_TIMER never reaches the
+    // window procedure; the window's property kHoldProperty leads it here.
+    // A refresh set on the same timer replaces it and lets go of the hold.
+    DragHold hold_;
+    void HoldForStep();
+    void ReleaseHold();
+    static void CALLBACK DragIdle(HWND window, UINT message, UINT_PTR id, DWORD time);
+    // Sets the timer for a whole new copy. Every refresh is set through
+    // here: the hold's timer must not replace one that is due.
+    void ScheduleRefresh();
+    bool refreshDue_ = false;
 
     UncoveredWait uncovered_;
     LayeredImage screenBefore_;  // the screen over the window before a refresh, when needed
