@@ -6,6 +6,7 @@
 
 #include "orvane/image/gdi_holders.h"
 #include "orvane/render/uncovered_wait.h"
+#include "orvane/render/scrolled_background.h"
 #include "orvane/render/window_picture.h"
 #include "orvane/shape/window_stack.h"
 #include "orvane/shape/image_region.h"
@@ -48,6 +49,9 @@ bool AllClient(HWND window, const Rect& w)
            client.bottom == w.bottom - w.top;
 }
 
+// The window property that leads the hold's timer to its renderer.
+constexpr char kHoldProperty[] = "orvane.EmulatedRenderer.hold";
+
 int32_t Clamp32(int64_t value)
 {
     return value < INT32_MIN ? INT32_MIN : value > INT32_MAX ? INT32_MAX : static_cast<int32_t>(value);
@@ -63,7 +67,9 @@ EmulatedRenderer::EmulatedRenderer(HWND window, UINT timerId) : hold_(window)
 
 EmulatedRenderer::~EmulatedRenderer()
 {
-    ReleaseHold();
+    hold_.Release();
+    KillTimer(window, HoldTimerId());
+    if (GetPropA(window, kHoldProperty) == this) RemovePropA(window, kHoldProperty);
     SetWindowRgn(window, nullptr, TRUE);
     // A refresh still pending would otherwise keep posting WM_TIMER to a
     // window nobody handles it for any more.
@@ -166,7 +172,6 @@ bool EmulatedRenderer::HandleMessage(LRESULT* result, UINT message, WPARAM wPara
         return false;
     case WM_TIMER:
         if (wParam == timerId) {
-            refreshDue_ = false;
             SettleMove();
             Refresh();
             KillTimer(window, timerId);
@@ -277,54 +282,57 @@ bool EmulatedRenderer::RefreshByMove(const Rect& r, const Rect& seen)
     return !letGo;
 }
 
-namespace {
-
-// The window property that leads the hold's timer to its renderer.
-constexpr char kHoldProperty[] = "orvane.EmulatedRenderer.hold";
-
-}  // namespace
-
-void EmulatedRenderer::ScheduleRefresh()
+UINT_PTR EmulatedRenderer::HoldTimerId() const
 {
-    refreshDue_ = true;
-    SetTimer(window, timerId, 0, nullptr);
+    return reinterpret_cast<UINT_PTR>(this);
 }
 
 void EmulatedRenderer::HoldForStep()
 {
     if (!hold_.Step(GetTickCount())) return;
     // The first step: the timer that lets go of the hold once the steps
-    // stop, unless a refresh is due on the same timer (which lets go of it).
-    if (!SetPropA(window, kHoldProperty, this)) {
-        hold_.Release();  // without the property the timer could not find it
-        return;
+    // stop. Without the property that leads the timer here, no hold.
+    if (!SetPropA(window, kHoldProperty, this) || !SetTimer(window, HoldTimerId(), DragHold::kIdleMs, DragIdle)) {
+        RemovePropA(window, kHoldProperty);
+        hold_.Release();
     }
-    if (!refreshDue_) SetTimer(window, timerId, DragHold::kIdleMs, DragIdle);
 }
 
 void EmulatedRenderer::ReleaseHold()
 {
     if (!hold_.active()) return;
+    SettleMove();
+    Unscroll();
     hold_.Release();
+    KillTimer(window, HoldTimerId());
     if (GetPropA(window, kHoldProperty) == this) RemovePropA(window, kHoldProperty);
-    // The hold's timer, if it is set, stops when it next fires.
 }
 
 void CALLBACK EmulatedRenderer::DragIdle(HWND window, UINT, UINT_PTR id, DWORD)
 {
+    // A WM_TIMER already queued when its renderer went still comes here:
+    // the id is a renderer only while the window's property says so.
     auto* renderer = static_cast<EmulatedRenderer*>(GetPropA(window, kHoldProperty));
-    if (renderer && renderer->timerId == id && renderer->hold_.active() &&
-        !renderer->hold_.Idle(GetTickCount()))
-        return;  // still dragging; the timer looks again later
-    if (renderer && renderer->timerId == id) renderer->ReleaseHold();
-    KillTimer(window, id);
+    if (!renderer || renderer->HoldTimerId() != id) {
+        KillTimer(window, id);
+        return;
+    }
+    if (renderer->hold_.Idle(GetTickCount())) renderer->ReleaseHold();
 }
 
 void EmulatedRenderer::SettleMove()
 {
     if (!unconfirmed_) return;
     unconfirmed_ = false;
-    if (!(WindowRect(window) == confirmedRect_)) return;
+    const bool stayed = WindowRect(window) == confirmedRect_;
+    if (scrollPending_) {
+        if (stayed)
+            DropScroll();
+        else
+            PutScrolledStrips();
+        return;
+    }
+    if (!stayed) return;
     background.Swap(spare);
     capturedRect = confirmedRect_;
 }
@@ -394,19 +402,27 @@ LRESULT EmulatedRenderer::OnWindowPosChanging(WINDOWPOS* pos)
 
 LRESULT EmulatedRenderer::OnWindowPosChanged(const WINDOWPOS* pos)
 {
-    // The move happened: the capture for it stands.
+    // The move happened: the capture for it stands. A scrolled one is put
+    // in now, unless the window stayed where it was.
     unconfirmed_ = false;
+    const Rect now = WindowRect(window);
+    if (scrollPending_) {
+        if (now == confirmedRect_)
+            DropScroll();
+        else
+            PutScrolledStrips();
+    }
     // The system or the application may have changed the planned place
     // (size limits, snapping, no WM_WINDOWPOSCHANGING at all). Strips outside
     // the planned rectangle are then read from the screen where the window
     // already stands: schedule a full recapture unless none of them shows.
     // The planned place (every drag step) needs no look at the screen's
     // extent, which costs the system more than the rest of this handler.
-    const Rect now = WindowRect(window);
     if (!refreshing_ && !Within(now, capturedRect) && IsWindowVisible(window) &&
         !Within(Intersect(now, VirtualScreen()), capturedRect))
-        ScheduleRefresh();
+        SetTimer(window, timerId, 0, nullptr);
     CaptureBackground(now);
+    if (scrollPending_) PutScrolledStrips();  // the window stands there already
 
     if (reordering_) {
         reordering_ = false;
@@ -416,7 +432,7 @@ LRESULT EmulatedRenderer::OnWindowPosChanged(const WINDOWPOS* pos)
         // A raise takes what the screen showed above this window; any other
         // change brings a whole new copy once the reordering is over. Setting
         // the same timer again restarts it, so many reorderings cost one.
-        if (after != aboveBefore_ && !(aboveRead_ && TakeAbove(now, after))) ScheduleRefresh();
+        if (after != aboveBefore_ && !(aboveRead_ && TakeAbove(now, after))) SetTimer(window, timerId, 0, nullptr);
         aboveRead_ = false;
     }
 
@@ -483,6 +499,7 @@ void EmulatedRenderer::ReadAbove(const Rect& now)
 bool EmulatedRenderer::TakeAbove(const Rect& now, const WindowsAbove& after)
 {
     if (!after.complete || !(capturedRect == now) || !background.dc) return false;
+    Unscroll();
     // Only windows that went from above to beneath: a window newly above
     // this one covers what the copy holds of it.
     for (int i = 0; i < after.count; ++i)
@@ -554,18 +571,23 @@ void Compositor::Draw(HDC target, LayeredImage& background, LayeredImage& spare,
         PixelView behind = {};
         MakePixelView(&destination, &spare);
         MakePixelView(&behind, &background);
-        // Only `part` of the picture: a view of it, the image and the
-        // background placed around it.
-        if (destination.bits) {
-            destination.bits += static_cast<ptrdiff_t>(part.top) * destination.stride + 4 * part.left;
-            destination.width = part.right - part.left;
-            destination.height = part.bottom - part.top;
-        }
-        const PixelPoint origin = {-part.left, -part.top};
         // GDI may still be writing the capture (and the application's
         // drawing); the pixels are read directly below.
         GdiFlush();
-        destination.Blend(view, origin, behind, origin, alpha);
+        // Only `part` of the picture, in the pieces that lie in one run in
+        // the background: for each a view of it, the image and the
+        // background placed around it.
+        ScrolledPiece pieces[4];
+        const int count = ScrolledPieces(part, backgroundOrigin, background.width, background.height, pieces);
+        for (int i = 0; i < count && destination.bits; ++i) {
+            const Rect& p = pieces[i].window;
+            PixelView piece = destination;
+            piece.bits += static_cast<ptrdiff_t>(p.top) * destination.stride + 4 * p.left;
+            piece.width = p.right - p.left;
+            piece.height = p.bottom - p.top;
+            piece.Blend(view, PixelPoint{-p.left, -p.top}, behind, PixelPoint{-pieces[i].imageX, -pieces[i].imageY},
+                        alpha);
+        }
         // Beyond the image the picture is black, as a new image is.
         if (spare.dc && part.right > view.width) {
             const int32_t left = view.width > part.left ? view.width : part.left;

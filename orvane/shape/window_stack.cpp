@@ -54,8 +54,9 @@ void WindowStack::Snapshot()
     Clear();
     HWND window = GetForegroundWindow();
     // No foreground window (Windows then gives none, Wine its desktop
-    // window, whose children these are): the top of the list instead.
-    if (!IsWindow(window) || window == GetDesktopWindow()) window = GetTopWindow(nullptr);
+    // window, the one window without a parent, whose children these are):
+    // the top of the list instead.
+    if (!IsWindow(window) || !GetAncestor(window, GA_PARENT)) window = GetTopWindow(nullptr);
     // Climb to the first window of the foreground window's level: for a
     // top-level window the uppermost one, topmost windows included.
     int steps = 0;

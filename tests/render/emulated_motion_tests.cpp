@@ -182,6 +182,18 @@ TEST_F(EmulatedMotionTest, ADragOf50StepsStaysExactOnTwoKeptImages)
         images.insert(renderer_.spare.bitmap);
         EXPECT_LE(images.size(), 2u);
     }
+
+    // Once the drag is over the copy is in window order again: what the
+    // screen shows there, pixel for pixel, and so is a repaint from it.
+    SendMessageA(window_.hwnd(), WM_EXITSIZEMOVE, 0, 0);
+    const RECT r = WindowRect();
+    GdiFlush();
+    for (int y = 0; y < renderer_.background.height; ++y)
+        for (int x = 0; x < renderer_.background.width; ++x)
+            ASSERT_EQ(PatternPixel(r.left + x, r.top + y, 0), PixelAt(renderer_.background, x, y) & 0xFFFFFF)
+                << "background (" << x << ", " << y << ")";
+    InvalidateRect(window_.hwnd(), nullptr, FALSE);
+    EXPECT_TRUE(ScreenShows(Shows(image, 200)));
 }
 
 TEST_F(EmulatedMotionTest, AnAnimationOf20FramesKeepsTheRegionWhileTheShapeHolds)
