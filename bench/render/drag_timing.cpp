@@ -246,7 +246,8 @@ struct Path {
     std::function<void(int step)> step;  // moves to StepX(step) and completes it
     std::function<void()> shown;         // after the window is shown again
     std::vector<double> ms;              // per step, one entry per round
-    int exact;                           // rounds whose last step showed the exact picture
+    bool checked;                        // compared with the exact picture after each round
+    int exact;                           // rounds whose last step showed it
 };
 
 // Shows only `path`'s window, lets the screen settle, then times `steps`
@@ -261,7 +262,7 @@ double Round(Path& path, int steps, int* cursor, const orvane::LayeredImage& ima
     const double start = Now();
     for (int i = 0; i < steps; ++i) path.step((*cursor)++);
     const double ms = (Now() - start) * 1000 / steps;
-    if (ShowsExactly(path.window, image)) ++path.exact;
+    if (path.checked && ShowsExactly(path.window, image)) ++path.exact;
     ShowWindow(path.window, SW_HIDE);
     orvane_test::PumpMessages(50);
     return ms;
@@ -307,10 +308,12 @@ int main(int argc, char** argv)
     auto move = [](HWND window, int i) { MoveWindow(window, StepX(i), kTop, kWidth, kHeight, TRUE); };
     std::vector<Path> paths = {
         {"emulated", e, [&](int i) { move(e, i); UpdateWindow(e); EmptyQueue(); },
-         [&] { emulated.Refresh(); UpdateWindow(e); EmptyQueue(); }, {}, 0},
-        {"layered", l, [&](int i) { move(l, i); EmptyQueue(); }, nullptr, {}, 0},
+         [&] { emulated.Refresh(); UpdateWindow(e); EmptyQueue(); }, {}, true, 0},
+        // Composed by the system, which rounds its own way (and under Wine
+        // without a compositor shows premultiplied colour opaque).
+        {"layered", l, [&](int i) { move(l, i); EmptyQueue(); }, nullptr, {}, false, 0},
         {"layered-upload", l, [&](int i) { move(l, i); layered.SetImage(&image, true, 0, false, 255); EmptyQueue(); },
-         nullptr, {}, 0},
+         nullptr, {}, false, 0},
     };
     for (int f = 0; f < kFloors; ++f)
         paths.push_back({floorNames[f], floors[f].hwnd(),
@@ -318,7 +321,7 @@ int main(int argc, char** argv)
                              floors[f].Step(floorX[f], StepX(i), floorParts[f]);
                              floorX[f] = StepX(i);
                          },
-                         [&, f] { floors[f].Start(floorX[f]); }, {}, 0});
+                         [&, f] { floors[f].Start(floorX[f]); }, {}, true, 0});
     constexpr size_t kFirstFloor = 3;
     for (Path& path : paths) ShowWindow(path.window, SW_HIDE);
 
@@ -361,7 +364,8 @@ int main(int argc, char** argv)
         if (Median(paths[kFirstFloor + f].ms) < Median(paths[kFirstFloor + bestFloor].ms)) bestFloor = f;
     const char* partNames[5] = {"move", "strip", "overlap", "blend", "copy+queue"};
     for (size_t k = 0; k < paths.size(); ++k) {
-        std::printf("  %-40s %7.3f ms, exact %d/%d", paths[k].name, Median(paths[k].ms), paths[k].exact, rounds);
+        std::printf("  %-40s %7.3f ms", paths[k].name, Median(paths[k].ms));
+        if (paths[k].checked) std::printf(", exact %d/%d", paths[k].exact, rounds);
         if (k >= kFirstFloor) {
             std::printf(":");
             for (int p = 0; p < 5; ++p) std::printf(" %s %.3f", partNames[p], floorParts[k - kFirstFloor][p] * perFloorStep);
