@@ -293,7 +293,7 @@ void EmulatedRenderer::HoldForStep()
     // The first step: the timer that lets go of the hold once the steps
     // stop. Without the property that leads the timer here, no hold.
     if (!SetPropA(window, kHoldProperty, this) || !SetTimer(window, HoldTimerId(), DragHold::kIdleMs, DragIdle)) {
-        RemovePropA(window, kHoldProperty);
+        if (GetPropA(window, kHoldProperty) == this) RemovePropA(window, kHoldProperty);
         hold_.Release();
     }
 }
