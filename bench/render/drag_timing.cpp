@@ -143,8 +143,9 @@ public:
     void Start(int at)
     {
         ShowWindow(window_.hwnd(), SW_HIDE);
-        // Until the backdrop has painted again where the window stood.
-        const RECT r = {at, kTop, at + kWidth, kTop + kHeight};
+        // Until the backdrop has painted again everywhere the drag goes,
+        // which other paths' windows may have left a moment ago.
+        const RECT r = {0, kTop, kTravel + kWidth, kTop + kHeight};
         orvane_test::WaitUntilScreenShows(r, [](int x, int y) { return orvane_test::PatternPixel(x, y, 0); });
         const int left = kind_ == kTwoImages ? 0 : at, top = kind_ == kTwoImages ? 0 : kTop;
         BitBlt(current_.dc, left, top, kWidth, kHeight, screen_, at, kTop, SRCCOPY);
