@@ -304,6 +304,9 @@ void EmulatedRenderer::ReleaseHold()
     SettleMove();
     Unscroll();
     hold_.Release();
+    // A long step's strips can be nearly the window's size: not kept idle.
+    rowsStrip_.Destroy();
+    columnsStrip_.Destroy();
     KillTimer(window, HoldTimerId());
     if (GetPropA(window, kHoldProperty) == this) RemovePropA(window, kHoldProperty);
 }
