@@ -221,24 +221,33 @@ private:
 };
 
 // Whether the screen over `window` shows `image` blended over the backdrop
-// exactly, pixel for pixel, as the emulated path composes it.
+// exactly, pixel for pixel, as the emulated path composes it. Where the
+// shape cuts the window away the backdrop's own thread repaints what a move
+// uncovered, a moment later: up to 300 ms are given for that. A wrong copy
+// of the background does not mend itself meanwhile.
 bool ShowsExactly(HWND window, const orvane::LayeredImage& image)
 {
     RECT r;
     GetWindowRect(window, &r);
-    const std::vector<uint32_t> screen = orvane_test::ReadScreen(r);
     const orvane_test::ShownOptions perPixel = {true, 0, false, 255};
     const int width = r.right - r.left;
-    for (size_t i = 0; i < screen.size(); ++i) {
-        const int x = static_cast<int>(i % width), y = static_cast<int>(i / width);
-        uint32_t pixel;
-        std::memcpy(&pixel, image.scanLines[y] + 4 * x, 4);
-        const uint32_t under = orvane_test::PatternPixel(r.left + x, r.top + y, 0);
-        const uint32_t expected = orvane_test::IsShown(pixel, perPixel) ? orvane_test::EmulatedPixel(pixel, under, perPixel)
-                                                                        : under;
-        if (screen[i] != expected) return false;
+    for (DWORD start = GetTickCount();; Sleep(5)) {
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+        const std::vector<uint32_t> screen = orvane_test::ReadScreen(r);
+        size_t i = 0;
+        for (; i < screen.size(); ++i) {
+            const int x = static_cast<int>(i % width), y = static_cast<int>(i / width);
+            uint32_t pixel;
+            std::memcpy(&pixel, image.scanLines[y] + 4 * x, 4);
+            const uint32_t under = orvane_test::PatternPixel(r.left + x, r.top + y, 0);
+            const uint32_t expected =
+                orvane_test::IsShown(pixel, perPixel) ? orvane_test::EmulatedPixel(pixel, under, perPixel) : under;
+            if (screen[i] != expected) break;
+        }
+        if (i == screen.size()) return true;
+        if (GetTickCount() - start >= 300) return false;
     }
-    return true;
 }
 
 struct Path {
