@@ -2,9 +2,9 @@
 # SPDX-License-Identifier: MIT
 # The render benchmarks under Wine, every path in one run, interleaved rounds:
 #   the drag of a 1024 x 768 per-pixel-alpha window by 4 pixels per step:
-#     the emulated step against its own floor and against the layered path
-#     as the library drives it (the move alone), and the layered path with
-#     the image uploaded every step;
+#     the emulated step against the best of three floors written by hand
+#     (printed) and against the layered path as the library drives it (the
+#     move alone), and the layered path with the image uploaded every step;
 #   an animation at 256 x 256 and 1024 x 768: the emulated and the layered
 #     frame against a raw UpdateLayeredWindow of the same pixels;
 #   a 32 x 32 area of a 1024 x 768 image new every frame, shown by

@@ -10,32 +10,45 @@
 #include <optional>
 
 #include "orvane/image/gdi_holders.h"
+#include "orvane/render/drag_hold.h"
+#include "orvane/render/scrolled_background.h"
 #include "orvane/shape/window_stack.h"
 
 namespace orvane {
 namespace {
 
 // Where the strips come from: the screen, through the desktop's DC, each
-// strip made current through one window-stack snapshot. Both are taken at
-// the first strip, so a capture that copies none (a move within the old
-// rectangle, a capture off the screen) makes no DC and no snapshot.
+// strip made current through a window-stack snapshot. During a drag both are
+// the hold's, kept from step to step; otherwise both are made at the first
+// strip, so a capture that copies none (a move within the old rectangle, a
+// capture off the screen) makes no DC and no snapshot.
 class ScreenStrips {
 public:
+    explicit ScreenStrips(DragHold* hold) : hold_(hold) {}
+
     // Makes the windows under `strip` finish their pending painting, then
     // copies the strip from the screen to its place relative to `newRect`.
     void Copy(HDC target, const Rect& newRect, const Rect& strip)
     {
         if (strip.left >= strip.right || strip.top >= strip.bottom) return;
-        if (!stack_) {
-            screen_.emplace(GetDesktopWindow());
-            stack_.emplace();
+        HDC screen = nullptr;
+        if (hold_) {
+            hold_->Stack().RepaintRect(strip);
+            screen = hold_->ScreenDC();
+        } else {
+            if (!stack_) {
+                screen_.emplace(GetDesktopWindow());
+                stack_.emplace();
+            }
+            stack_->RepaintRect(strip);
+            screen = screen_->get();
         }
-        stack_->RepaintRect(strip);
         BitBlt(target, strip.left - newRect.left, strip.top - newRect.top, strip.right - strip.left,
-               strip.bottom - strip.top, screen_->get(), strip.left, strip.top, SRCCOPY);
+               strip.bottom - strip.top, screen, strip.left, strip.top, SRCCOPY);
     }
 
 private:
+    DragHold* hold_;
     std::optional<ScopedWindowDC> screen_;
     std::optional<WindowStack> stack_;  // goes first, with the regions it holds
 };
@@ -57,8 +70,16 @@ int Larger(int a, int b) { return a > b ? a : b; }
 bool EmulatedRenderer::CaptureBackground(Rect newRect, bool whole)
 {
     if (newRect == capturedRect && !whole) return false;
-    // `spare` is about to hold another capture than one a move might undo.
+    // `spare` is about to hold another capture than one a move might undo;
+    // strips read for a move that did not stand are dropped.
     unconfirmed_ = false;
+    DropScroll();
+    if (!whole && ScrollBackground(capturedRect, newRect)) return true;
+    // All of it comes from the screen, or the overlap in window order.
+    if (whole)
+        compositor.backgroundOrigin = PixelPoint{0, 0};
+    else
+        Unscroll();
 
     // The current capture becomes the previous one; `background` receives
     // what `spare` held, reused below when it has the new size.
@@ -89,7 +110,7 @@ bool EmulatedRenderer::CaptureBackground(Rect newRect, bool whole)
         return true;
     }
 
-    ScreenStrips screen;
+    ScreenStrips screen(hold_.active() ? &hold_ : nullptr);
     HDC target = background.dc;
     if (spare.bitmap && !whole) {
         // The overlap first: a forced repaint below may paint this window,
@@ -120,6 +141,8 @@ bool EmulatedRenderer::CaptureBackground(Rect newRect, bool whole)
 void EmulatedRenderer::CaptureFromLook(const Rect& r, const LayeredImage& look)
 {
     const int width = r.right - r.left, height = r.bottom - r.top;
+    DropScroll();
+    compositor.backgroundOrigin = PixelPoint{0, 0};  // every pixel is new
     background.Swap(spare);
     capturedRect = r;
     backgroundChanged = true;
@@ -133,6 +156,116 @@ void EmulatedRenderer::CaptureFromLook(const Rect& r, const LayeredImage& look)
         return;
     }
     BitBlt(background.dc, 0, 0, width, height, look.dc, 0, 0, SRCCOPY);
+}
+
+namespace {
+
+// Reads `strip` (screen) into the top-left corner of `into`, made larger
+// when it is too small. False when no image can be had; true for an empty
+// strip.
+bool ReadStrip(ScreenStrips& screen, const Rect& strip, LayeredImage& into)
+{
+    const int width = strip.right - strip.left, height = strip.bottom - strip.top;
+    if (width <= 0 || height <= 0) return true;
+    if (!into.bitmap || into.width < width || into.height < height)
+        into.Create(nullptr, 32, Larger(width, into.width), Larger(height, into.height));
+    if (!into.bitmap) return false;
+    screen.Copy(into.dc, Rect{strip.left, strip.top, strip.right, strip.bottom}, strip);
+    return true;
+}
+
+Rect InWindow(const Rect& r, const Rect& window)
+{
+    return Rect{r.left - window.left, r.top - window.top, r.right - window.left, r.bottom - window.top};
+}
+
+}  // namespace
+
+bool EmulatedRenderer::ScrollBackground(const Rect& old, const Rect& newRect)
+{
+    if (!hold_.active() || !background.bitmap || !OnAnyScreen(newRect) || !OnAnyScreen(old)) return false;
+    const int width = newRect.right - newRect.left, height = newRect.bottom - newRect.top;
+    if (width != old.right - old.left || height != old.bottom - old.top || width != background.width ||
+        height != background.height)
+        return false;
+    const Rect shared = Intersect(old, newRect);
+    if (shared.left >= shared.right || shared.top >= shared.bottom) return false;
+
+    // The same strips as a copy takes: whole rows above or below the old
+    // rectangle, and columns beside it in the rows both share.
+    Rect rows = {0, 0, 0, 0}, columns = {0, 0, 0, 0};
+    if (newRect.top < old.top) rows = Rect{newRect.left, newRect.top, newRect.right, old.top};
+    if (old.bottom < newRect.bottom) rows = Rect{newRect.left, old.bottom, newRect.right, newRect.bottom};
+    if (newRect.left < old.left) columns = Rect{newRect.left, shared.top, old.left, shared.bottom};
+    if (old.right < newRect.right) columns = Rect{old.right, shared.top, newRect.right, shared.bottom};
+    ScreenStrips screen(&hold_);
+    if (!ReadStrip(screen, rows, rowsStrip_) || !ReadStrip(screen, columns, columnsStrip_)) return false;
+
+    scrollFrom_ = old;
+    capturedRect = newRect;  // planned; the background follows when the move stands
+    rowsArea_ = InWindow(rows, newRect);
+    columnsArea_ = InWindow(columns, newRect);
+    scrollPending_ = true;
+    return true;
+}
+
+void EmulatedRenderer::DropScroll()
+{
+    if (!scrollPending_) return;
+    scrollPending_ = false;
+    capturedRect = scrollFrom_;
+}
+
+void EmulatedRenderer::PutScrolledStrips()
+{
+    scrollPending_ = false;
+    const int width = background.width, height = background.height;
+    // The window's pixel (x, y) was at (x + dx, y + dy) before the move.
+    const PixelPoint was = compositor.backgroundOrigin;
+    const PixelPoint origin = {WrapInto(int64_t{was.x} + capturedRect.left - scrollFrom_.left, width),
+                               WrapInto(int64_t{was.y} + capturedRect.top - scrollFrom_.top, height)};
+    compositor.backgroundOrigin = origin;
+    backgroundChanged = true;
+    const struct {
+        const Rect& area;
+        const LayeredImage& strip;
+    } strips[2] = {{rowsArea_, rowsStrip_}, {columnsArea_, columnsStrip_}};
+    for (const auto& s : strips) {
+        if (s.area.left >= s.area.right || s.area.top >= s.area.bottom) continue;
+        ScrolledPiece pieces[4];
+        const int count = ScrolledPieces(s.area, origin, width, height, pieces);
+        for (int i = 0; i < count; ++i) {
+            const Rect& p = pieces[i].window;
+            BitBlt(background.dc, pieces[i].imageX, pieces[i].imageY, p.right - p.left, p.bottom - p.top,
+                   s.strip.dc, p.left - s.area.left, p.top - s.area.top, SRCCOPY);
+        }
+    }
+}
+
+void EmulatedRenderer::Unscroll()
+{
+    const PixelPoint origin = compositor.backgroundOrigin;
+    if (origin.x == 0 && origin.y == 0) return;
+    compositor.backgroundOrigin = PixelPoint{0, 0};
+    if (!background.bitmap) return;
+    const int width = background.width, height = background.height;
+    // Through `spare`, which holds nothing but the last composed picture.
+    if (!spare.bitmap || spare.width != width || spare.height != height) spare.Create(nullptr, 32, width, height);
+    if (!spare.bitmap) {
+        // Nothing to put it in order with: the next capture takes all of it
+        // from the screen.
+        background.Destroy();
+        capturedRect = Rect{0, 0, 0, 0};
+        return;
+    }
+    ScrolledPiece pieces[4];
+    const int count = ScrolledPieces(Rect{0, 0, width, height}, origin, width, height, pieces);
+    for (int i = 0; i < count; ++i) {
+        const Rect& p = pieces[i].window;
+        BitBlt(spare.dc, p.left, p.top, p.right - p.left, p.bottom - p.top, background.dc, pieces[i].imageX,
+               pieces[i].imageY, SRCCOPY);
+    }
+    background.Swap(spare);
 }
 
 }  // namespace orvane

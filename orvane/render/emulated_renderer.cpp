@@ -6,6 +6,7 @@
 
 #include "orvane/image/gdi_holders.h"
 #include "orvane/render/uncovered_wait.h"
+#include "orvane/render/scrolled_background.h"
 #include "orvane/render/window_picture.h"
 #include "orvane/shape/window_stack.h"
 #include "orvane/shape/image_region.h"
@@ -48,6 +49,9 @@ bool AllClient(HWND window, const Rect& w)
            client.bottom == w.bottom - w.top;
 }
 
+// The window property that leads the hold's timer to its renderer.
+constexpr char kHoldProperty[] = "orvane.EmulatedRenderer.hold";
+
 int32_t Clamp32(int64_t value)
 {
     return value < INT32_MIN ? INT32_MIN : value > INT32_MAX ? INT32_MAX : static_cast<int32_t>(value);
@@ -55,7 +59,7 @@ int32_t Clamp32(int64_t value)
 
 }  // namespace
 
-EmulatedRenderer::EmulatedRenderer(HWND window, UINT timerId)
+EmulatedRenderer::EmulatedRenderer(HWND window, UINT timerId) : hold_(window)
 {
     this->window = window;
     this->timerId = timerId;
@@ -63,6 +67,9 @@ EmulatedRenderer::EmulatedRenderer(HWND window, UINT timerId)
 
 EmulatedRenderer::~EmulatedRenderer()
 {
+    hold_.Release();
+    KillTimer(window, HoldTimerId());
+    if (GetPropA(window, kHoldProperty) == this) RemovePropA(window, kHoldProperty);
     SetWindowRgn(window, nullptr, TRUE);
     // A refresh still pending would otherwise keep posting WM_TIMER to a
     // window nobody handles it for any more.
@@ -156,6 +163,13 @@ bool EmulatedRenderer::HandleMessage(LRESULT* result, UINT message, WPARAM wPara
     case WM_WINDOWPOSCHANGED:
         *result = OnWindowPosChanged(reinterpret_cast<const WINDOWPOS*>(lParam));
         return false;
+    case WM_EXITSIZEMOVE:
+        ReleaseHold();  // the modal move loop is over
+        return false;
+    case WM_ACTIVATE:
+    case WM_ACTIVATEAPP:
+        hold_.ForgetStack();  // another window comes to the top or goes
+        return false;
     case WM_TIMER:
         if (wParam == timerId) {
             SettleMove();
@@ -185,6 +199,9 @@ const LayeredImage* EmulatedRenderer::ShownPicture(const Rect& r)
 void EmulatedRenderer::Refresh()
 {
     SettleMove();
+    // The window leaves the screen or its region for a while: no step of a
+    // drag goes on through the hold.
+    ReleaseHold();
     const Rect r = WindowRect(window);
     // Hidden, the window shows nothing: the screen holds what lies behind it.
     if (!IsWindowVisible(window)) {
@@ -292,11 +309,60 @@ bool EmulatedRenderer::RefreshByMove(const Rect& r, const Rect& seen)
     return !letGo;
 }
 
+UINT_PTR EmulatedRenderer::HoldTimerId() const
+{
+    return reinterpret_cast<UINT_PTR>(this);
+}
+
+void EmulatedRenderer::HoldForStep()
+{
+    if (!hold_.Step(GetTickCount())) return;
+    // The first step: the timer that lets go of the hold once the steps
+    // stop. Without the property that leads the timer here, no hold.
+    if (!SetPropA(window, kHoldProperty, this) || !SetTimer(window, HoldTimerId(), DragHold::kIdleMs, DragIdle)) {
+        if (GetPropA(window, kHoldProperty) == this) RemovePropA(window, kHoldProperty);
+        hold_.Release();
+    }
+}
+
+void EmulatedRenderer::ReleaseHold()
+{
+    if (!hold_.active()) return;
+    SettleMove();
+    Unscroll();
+    hold_.Release();
+    // A long step's strips can be nearly the window's size: not kept idle.
+    rowsStrip_.Destroy();
+    columnsStrip_.Destroy();
+    KillTimer(window, HoldTimerId());
+    if (GetPropA(window, kHoldProperty) == this) RemovePropA(window, kHoldProperty);
+}
+
+void CALLBACK EmulatedRenderer::DragIdle(HWND window, UINT, UINT_PTR id, DWORD)
+{
+    // A WM_TIMER already queued when its renderer went still comes here:
+    // the id is a renderer only while the window's property says so.
+    auto* renderer = static_cast<EmulatedRenderer*>(GetPropA(window, kHoldProperty));
+    if (!renderer || renderer->HoldTimerId() != id) {
+        KillTimer(window, id);
+        return;
+    }
+    if (renderer->hold_.Idle(GetTickCount())) renderer->ReleaseHold();
+}
+
 void EmulatedRenderer::SettleMove()
 {
     if (!unconfirmed_) return;
     unconfirmed_ = false;
-    if (!(WindowRect(window) == confirmedRect_)) return;
+    const bool stayed = WindowRect(window) == confirmedRect_;
+    if (scrollPending_) {
+        if (stayed)
+            DropScroll();
+        else
+            PutScrolledStrips();
+        return;
+    }
+    if (!stayed) return;
     background.Swap(spare);
     capturedRect = confirmedRect_;
 }
@@ -313,7 +379,13 @@ LRESULT EmulatedRenderer::OnWindowPosChanging(WINDOWPOS* pos)
     // behind it, changed or not since it was hidden.
     const bool showing = (pos->flags & SWP_SHOWWINDOW) && !IsWindowVisible(window);
     const UINT unchanged = SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER;
+    if (pos->flags & SWP_HIDEWINDOW) ReleaseHold();
     if ((pos->flags & unchanged) == unchanged && !showing) return 0;
+    if (!(pos->flags & SWP_NOZORDER)) hold_.ForgetStack();
+    // A move or a new size of a shown window: a step of a drag, perhaps.
+    if ((pos->flags & (SWP_NOSIZE | SWP_NOMOVE)) != (SWP_NOSIZE | SWP_NOMOVE) && !showing &&
+        !(pos->flags & SWP_HIDEWINDOW) && !refreshing_)
+        HoldForStep();
 
     // In 64 bits: the system keeps real positions small, a hand-made
     // message may carry anything. A move with a size (a drag step) needs
@@ -360,19 +432,27 @@ LRESULT EmulatedRenderer::OnWindowPosChanging(WINDOWPOS* pos)
 
 LRESULT EmulatedRenderer::OnWindowPosChanged(const WINDOWPOS* pos)
 {
-    // The move happened: the capture for it stands.
+    // The move happened: the capture for it stands. A scrolled one is put
+    // in now, unless the window stayed where it was.
     unconfirmed_ = false;
+    const Rect now = WindowRect(window);
+    if (scrollPending_) {
+        if (now == confirmedRect_)
+            DropScroll();
+        else
+            PutScrolledStrips();
+    }
     // The system or the application may have changed the planned place
     // (size limits, snapping, no WM_WINDOWPOSCHANGING at all). Strips outside
     // the planned rectangle are then read from the screen where the window
     // already stands: schedule a full recapture unless none of them shows.
     // The planned place (every drag step) needs no look at the screen's
     // extent, which costs the system more than the rest of this handler.
-    const Rect now = WindowRect(window);
     if (!refreshing_ && !Within(now, capturedRect) && IsWindowVisible(window) &&
         !Within(Intersect(now, VirtualScreen()), capturedRect))
         SetTimer(window, timerId, 0, nullptr);
     CaptureBackground(now);
+    if (scrollPending_) PutScrolledStrips();  // the window stands there already
 
     if (reordering_) {
         reordering_ = false;
@@ -449,6 +529,7 @@ void EmulatedRenderer::ReadAbove(const Rect& now)
 bool EmulatedRenderer::TakeAbove(const Rect& now, const WindowsAbove& after)
 {
     if (!after.complete || !(capturedRect == now) || !background.dc) return false;
+    Unscroll();
     // Only windows that went from above to beneath: a window newly above
     // this one covers what the copy holds of it.
     for (int i = 0; i < after.count; ++i)
@@ -481,12 +562,14 @@ bool EmulatedRenderer::TakeAbove(const Rect& now, const WindowsAbove& after)
 
 void EmulatedRenderer::PaintWhole(const Rect& w)
 {
-    // A cache DC starts with its origin at the window's corner, where the
-    // image's first pixel belongs.
-    HDC dc = GetDCEx(window, nullptr, DCX_WINDOW | DCX_CACHE | DCX_CLIPSIBLINGS | DCX_CLIPCHILDREN);
+    // A window DC starts with its origin at the window's corner, where the
+    // image's first pixel belongs. During a drag the hold keeps it.
+    const bool held = hold_.active();
+    HDC dc = held ? hold_.WindowDC()
+                  : GetDCEx(window, nullptr, DCX_WINDOW | DCX_CACHE | DCX_CLIPSIBLINGS | DCX_CLIPCHILDREN);
     if (!dc) return;  // the system's own painting follows
     compositor.Draw(dc, background, spare, Rect{0, 0, w.right - w.left, w.bottom - w.top});
-    ReleaseDC(window, dc);
+    if (!held) ReleaseDC(window, dc);
     // All of it is painted; child windows keep their own painting.
     RedrawWindow(window, nullptr, nullptr, RDW_VALIDATE | RDW_NOFRAME | RDW_NOERASE | RDW_NOCHILDREN);
 }
@@ -518,18 +601,23 @@ void Compositor::Draw(HDC target, LayeredImage& background, LayeredImage& spare,
         PixelView behind = {};
         MakePixelView(&destination, &spare);
         MakePixelView(&behind, &background);
-        // Only `part` of the picture: a view of it, the image and the
-        // background placed around it.
-        if (destination.bits) {
-            destination.bits += static_cast<ptrdiff_t>(part.top) * destination.stride + 4 * part.left;
-            destination.width = part.right - part.left;
-            destination.height = part.bottom - part.top;
-        }
-        const PixelPoint origin = {-part.left, -part.top};
         // GDI may still be writing the capture (and the application's
         // drawing); the pixels are read directly below.
         GdiFlush();
-        destination.Blend(view, origin, behind, origin, alpha);
+        // Only `part` of the picture, in the pieces that lie in one run in
+        // the background: for each a view of it, the image and the
+        // background placed around it.
+        ScrolledPiece pieces[4];
+        const int count = ScrolledPieces(part, backgroundOrigin, background.width, background.height, pieces);
+        for (int i = 0; i < count && destination.bits; ++i) {
+            const Rect& p = pieces[i].window;
+            PixelView piece = destination;
+            piece.bits += static_cast<ptrdiff_t>(p.top) * destination.stride + 4 * p.left;
+            piece.width = p.right - p.left;
+            piece.height = p.bottom - p.top;
+            piece.Blend(view, PixelPoint{-p.left, -p.top}, behind, PixelPoint{-pieces[i].imageX, -pieces[i].imageY},
+                        alpha);
+        }
         // Beyond the image the picture is black, as a new image is.
         if (spare.dc && part.right > view.width) {
             const int32_t left = view.width > part.left ? view.width : part.left;

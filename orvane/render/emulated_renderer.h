@@ -16,6 +16,7 @@
 #include "orvane/image/layered_image.h"
 #include "orvane/image/pixel_view.h"
 #include "orvane/image/rect.h"
+#include "orvane/render/drag_hold.h"
 #include "orvane/render/uncovered_wait.h"
 #include "orvane/render/window_order.h"
 #include "orvane/render/window_renderer.h"
@@ -35,6 +36,9 @@ public:
     void Draw(HDC target, LayeredImage& background, LayeredImage& spare, const Rect& area);
 
     bool hasImage = false;         // WM_PAINT is handled only while true
+    // Where the background's window pixel (0, 0) lies in its image: (0, 0)
+    // but while a drag scrolls it (scrolled_background.h).
+    PixelPoint backgroundOrigin = {0, 0};
     LayeredImage* image = nullptr; // borrowed from the application
     PixelView view = {};           // of `image`; Argb32Premultiplied or Rgb32
     BYTE alpha = 255;              // constant alpha, 255 opaque
@@ -104,6 +108,41 @@ private:
     bool PaintOver(const Rect& r, const Rect& seen, const LayeredImage& look);
     bool regionHides_ = true;     // false once a move uncovered what an empty region did not
     bool movedUncovered_ = false; // the last move off the screen changed what it showed
+
+    // During a drag (while the hold is kept) the background scrolls instead
+    // of being copied: a move's strips are read from the screen at
+    // WM_WINDOWPOSCHANGING into `rowsStrip_` and `columnsStrip_` and put in
+    // when the move stands (SettleMove, WM_WINDOWPOSCHANGED), where the
+    // pixels that left the window were; a move turned into none leaves the
+    // capture as it was. False when a move cannot scroll (a new size, no
+    // overlap, no memory for the strips). Unscroll puts the background back
+    // in window order, for everything else that reads it.
+    // While strips are pending, `capturedRect` is the planned rectangle
+    // and `scrollFrom_` the one the background holds; DropScroll goes back
+    // to that.
+    bool ScrollBackground(const Rect& old, const Rect& newRect);
+    void PutScrolledStrips();
+    void DropScroll();
+    void Unscroll();
+    LayeredImage rowsStrip_, columnsStrip_;
+    Rect scrollFrom_ = {0, 0, 0, 0};     // the rectangle the background holds while strips are pending
+    Rect rowsArea_ = {0, 0, 0, 0};       // the strips' places in it, window coordinates
+    Rect columnsArea_ = {0, 0, 0, 0};
+    bool scrollPending_ = false;
+
+    // A drag's steps keep the screen's DC, the window's DC and the
+    // window-stack snapshot (DragHold). The hold is let go of at
+    // WM_EXITSIZEMOVE, on hiding, at a refresh, when the renderer goes, and
+    // DragHold::kIdleMs after the last step: a timer of its own on the
+    // window, whose id is this renderer's address (no application uses such
+    // an id) and whose procedure (DragIdle) takes its WM_TIMER before the
+    // window procedure would; the window's property kHoldProperty tells it
+    // the renderer still lives.
+    DragHold hold_;
+    UINT_PTR HoldTimerId() const;
+    void HoldForStep();
+    void ReleaseHold();
+    static void CALLBACK DragIdle(HWND window, UINT message, UINT_PTR id, DWORD time);
 
     UncoveredWait uncovered_;
     LayeredImage screenBefore_;  // the screen over the window before a refresh, when needed

@@ -86,6 +86,17 @@ void WindowStack::Snapshot()
     }
 }
 
+void WindowStack::Remove(HWND window)
+{
+    WindowStackEntry* entry = first_;
+    while (entry && entry->window != window) entry = entry->next;
+    if (!entry) return;
+    (entry->previous ? entry->previous->next : first_) = entry->next;
+    (entry->next ? entry->next->previous : last_) = entry->previous;
+    if (entry->region) DeleteObject(entry->region);
+    std::free(entry);
+}
+
 void WindowStack::Carve(HRGN area, CarveCallback callback, void* userData) const
 {
     // What is left of the area for the windows further down.

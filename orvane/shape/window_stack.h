@@ -42,6 +42,9 @@ public:
     // Deletes every entry and its region.
     void Clear();
 
+    // Takes `window`'s entry out of the list, if it has one.
+    void Remove(HWND window);
+
     // Splits `area` (screen coordinates; left unchanged) among the entries,
     // top first: each window gets, at most once, the part where it is the
     // uppermost, its shape counted. Stops once the area is used up.

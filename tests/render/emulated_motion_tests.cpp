@@ -5,7 +5,8 @@
 // back from the screen and compared exactly with the blend formulas; the two
 // capture images and the composed picture are kept while the size holds, the
 // window region while the shape holds; a reordering refreshes only when the
-// windows over the window changed.
+// windows over the window changed; the DCs a drag holds are taken once and
+// given back however it ends.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -13,11 +14,14 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <set>
 #include <vector>
 
 #include "orvane/image/layered_image.h"
+#include "orvane/render/drag_hold.h"
 #include "orvane/render/emulated_renderer.h"
+#include "tests/support/import_hook.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/refresh_wait.h"
 #include "tests/support/screen.h"
@@ -178,6 +182,18 @@ TEST_F(EmulatedMotionTest, ADragOf50StepsStaysExactOnTwoKeptImages)
         images.insert(renderer_.spare.bitmap);
         EXPECT_LE(images.size(), 2u);
     }
+
+    // Once the drag is over the copy is in window order again: what the
+    // screen shows there, pixel for pixel, and so is a repaint from it.
+    SendMessageA(window_.hwnd(), WM_EXITSIZEMOVE, 0, 0);
+    const RECT r = WindowRect();
+    GdiFlush();
+    for (int y = 0; y < renderer_.background.height; ++y)
+        for (int x = 0; x < renderer_.background.width; ++x)
+            ASSERT_EQ(PatternPixel(r.left + x, r.top + y, 0), PixelAt(renderer_.background, x, y) & 0xFFFFFF)
+                << "background (" << x << ", " << y << ")";
+    InvalidateRect(window_.hwnd(), nullptr, FALSE);
+    EXPECT_TRUE(ScreenShows(Shows(image, 200)));
 }
 
 TEST_F(EmulatedMotionTest, AnAnimationOf20FramesKeepsTheRegionWhileTheShapeHolds)
@@ -292,6 +308,106 @@ TEST_F(EmulatedMotionTest, OnlyANewPlaceAmongTheWindowsOverItRefreshes)
     }
     // The refresh took the window beneath into the background.
     EXPECT_TRUE(ScreenShows(Shows(image, 200)));
+}
+
+// DCs the program holds from the system: every GetDC, GetDCEx and
+// GetWindowDC that gave one, less every ReleaseDC that took one back. The
+// library is linked in, so its calls go through this program's imports.
+class HeldDCs : public orvane_test::ActiveSeam<HeldDCs> {
+public:
+    bool applied() const { return get_.applied() && getEx_.applied() && window_.applied() && release_.applied(); }
+
+    long held = 0;
+    long windowDCs = 0;  // GetDCEx calls, the library's window DCs
+    long screenDCs = 0;  // GetWindowDC calls, the library's screen DCs
+
+private:
+    static HDC WINAPI Get(HWND window)
+    {
+        const HDC dc = active().get_.original()(window);
+        active().held += dc != nullptr;
+        return dc;
+    }
+    static HDC WINAPI GetEx(HWND window, HRGN clip, DWORD flags)
+    {
+        const HDC dc = active().getEx_.original()(window, clip, flags);
+        active().held += dc != nullptr;
+        ++active().windowDCs;
+        return dc;
+    }
+    static HDC WINAPI GetWindow(HWND window)
+    {
+        const HDC dc = active().window_.original()(window);
+        active().held += dc != nullptr;
+        ++active().screenDCs;
+        return dc;
+    }
+    static int WINAPI Release(HWND window, HDC dc)
+    {
+        const int released = active().release_.original()(window, dc);
+        active().held -= released == 1;
+        return released;
+    }
+
+    orvane_test::ImportHook<decltype(GetDC)> get_{orvane_test::ThisProgram(), "USER32.dll", "GetDC", &Get};
+    orvane_test::ImportHook<decltype(GetDCEx)> getEx_{orvane_test::ThisProgram(), "USER32.dll", "GetDCEx", &GetEx};
+    orvane_test::ImportHook<decltype(GetWindowDC)> window_{orvane_test::ThisProgram(), "USER32.dll", "GetWindowDC",
+                                                           &GetWindow};
+    orvane_test::ImportHook<decltype(ReleaseDC)> release_{orvane_test::ThisProgram(), "USER32.dll", "ReleaseDC",
+                                                          &Release};
+};
+
+// A drag of ten steps takes the window's DC and the screen's DC once and
+// keeps them; each way a drag ends gives both back.
+TEST_F(EmulatedMotionTest, ADragHoldsItsDCsOnceAndEveryEndGivesThemBack)
+{
+    LayeredImage image;
+    DrawEllipse(image, 90, 70, 0);
+    ASSERT_TRUE(renderer_.SetImage(&image, true, 0, false, 200));
+    ShowWindowAndSettle();
+
+    struct End {
+        const char* name;
+        std::function<void(TestWindow& window, std::unique_ptr<EmulatedRenderer>& renderer, const HeldDCs& dcs)> act;
+    };
+    const End ends[] = {
+        {"the modal move loop ends",
+         [](TestWindow& w, auto&, const HeldDCs&) { SendMessageA(w.hwnd(), WM_EXITSIZEMOVE, 0, 0); }},
+        {"no step for a while",
+         [](TestWindow&, auto&, const HeldDCs& dcs) {
+             const DWORD start = GetTickCount();
+             while (dcs.held > 0 && GetTickCount() - start < 4 * orvane::DragHold::kIdleMs + 1000)
+                 orvane_test::PumpMessages(20);
+         }},
+        {"the window is hidden", [](TestWindow& w, auto&, const HeldDCs&) { ShowWindow(w.hwnd(), SW_HIDE); }},
+        {"the renderer goes (close, a new path)", [](TestWindow&, auto& renderer, const HeldDCs&) { renderer.reset(); }},
+    };
+    for (const End& end : ends) {
+        SCOPED_TRACE(end.name);
+        TestWindow window(RECT{300, 200, 390, 270}, WS_POPUP);
+        auto renderer = std::make_unique<EmulatedRenderer>(window.hwnd(), kTimer);
+        renderer->fitToImage = true;
+        window.SetHook([&renderer](UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+            return renderer && renderer->HandleMessage(result, message, wParam, lParam);
+        });
+        ASSERT_TRUE(renderer->SetImage(&image, true, 0, false, 200));
+        window.Show();
+        orvane_test::PumpMessages(60);
+        {
+            HeldDCs dcs;
+            ASSERT_TRUE(dcs.applied());
+            for (int i = 1; i <= 10; ++i) {
+                MoveWindow(window.hwnd(), 300 + 3 * i, 200 + i, 90, 70, TRUE);
+                DispatchPending();
+            }
+            EXPECT_EQ(1, dcs.windowDCs);
+            EXPECT_EQ(1, dcs.screenDCs);
+            EXPECT_EQ(2, dcs.held);
+            end.act(window, renderer, dcs);
+            EXPECT_EQ(0, dcs.held) << "DCs still held";
+        }
+        window.SetHook(nullptr);
+    }
 }
 
 }  // namespace
