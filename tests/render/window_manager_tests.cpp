@@ -157,6 +157,19 @@ protected:
         ASSERT_EQ(GetParam().path, GetTalvoWindowPath(controller_));
         // Shown and activated: from here on the window manager manages it.
         window_.Show();
+        // Under openbox Wine now and then maps a new window away from where
+        // Windows has it (seen: where the last test's window was left), and
+        // leaves it there. Only that case, Windows right and X elsewhere, is
+        // moved off its place and back once, so that each test starts where
+        // it says.
+        orvane_test::PumpMessages(50);
+        const RECT reported = WindowRect(window_.hwnd());
+        const POINT x = XPosition(window_.hwnd());
+        if (EqualRect(&reported, &kStart) && (x.x != kStart.left || x.y != kStart.top)) {
+            const UINT flags = SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE;
+            SetWindowPos(window_.hwnd(), nullptr, kStart.left + 1, kStart.top, 0, 0, flags);
+            SetWindowPos(window_.hwnd(), nullptr, kStart.left, kStart.top, 0, 0, flags);
+        }
         ASSERT_TRUE(ShowsItselfAt(kStart));
     }
 
