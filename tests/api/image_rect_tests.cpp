@@ -23,11 +23,11 @@
 #include "tests/support/test_window.h"
 #include "tests/support/window_thread.h"
 
+using orvane_test::BackdropPattern;
 using orvane_test::ImportHook;
 using orvane_test::IsShown;
 using orvane_test::LayeredBindingSeam;
 using orvane_test::OrvaneDll;
-using orvane_test::PatternPixel;
 using orvane_test::ScreenShowsImage;
 using orvane_test::ShownOptions;
 using orvane_test::TestWindow;
@@ -37,8 +37,6 @@ namespace {
 
 constexpr UINT kTimer = 77;
 constexpr int kWidth = 160, kHeight = 96, kHand = 32;
-
-uint32_t Pattern(int x, int y) { return PatternPixel(x, y, 0); }
 
 // The hand at `frame`: a disc, opaque in the middle and fading to nothing at
 // its rim, its colour changing with the frame; 0 where it lets the image show.
@@ -134,7 +132,7 @@ protected:
         CloseTalvoWindow(&controller_);
         window_.reset();
         window_.reset(new TestWindow({120, 100, 120 + kWidth, 100 + kHeight}, WS_POPUP));
-        refreshWait_ = std::make_unique<orvane_test::RefreshWait>(window_->hwnd(), &Pattern);
+        refreshWait_ = std::make_unique<orvane_test::RefreshWait>(window_->hwnd(), &BackdropPattern);
         window_->SetHook([this](UINT message, WPARAM, LPARAM lParam, LRESULT*) {
             refreshWait_->After(message, lParam);
             return false;
@@ -204,7 +202,7 @@ TEST_F(ImageRectTest, AHandMovedForAHundredFramesShowsExactlyOnBothPaths)
                         ASSERT_TRUE(WindowRegionIs(hwnd(), shape)) << "frame " << frame;
                     }
                     if (frame == 1 || frame == 50 || frame == 100)
-                        EXPECT_TRUE(ScreenShowsImage(hwnd(), path, image_, o, &Pattern)) << "frame " << frame;
+                        EXPECT_TRUE(ScreenShowsImage(hwnd(), path, image_, o, &BackdropPattern)) << "frame " << frame;
                     else
                         orvane_test::PumpMessages(0);
                 }
@@ -265,11 +263,11 @@ TEST_F(ImageRectTest, RectanglesAreClippedAndCheckedAndNeedAnImageShown)
                 EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), GetLastError());
             }
         }
-        EXPECT_TRUE(ScreenShowsImage(hwnd(), path, image_, o, &Pattern));
+        EXPECT_TRUE(ScreenShowsImage(hwnd(), path, image_, o, &BackdropPattern));
         // Null: the whole image.
         for (int y = 0; y < kHeight; ++y) Row(image_, y)[kWidth / 2] = 0xFF102030u;
         EXPECT_TRUE(UpdateLayeredImageRect(controller_, nullptr));
-        EXPECT_TRUE(ScreenShowsImage(hwnd(), path, image_, o, &Pattern));
+        EXPECT_TRUE(ScreenShowsImage(hwnd(), path, image_, o, &BackdropPattern));
 
         DestroyWindow(hwnd());
         SetLastError(0);

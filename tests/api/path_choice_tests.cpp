@@ -21,10 +21,11 @@
 #include "tests/support/test_window.h"
 #include "tests/support/window_thread.h"
 
+using orvane_test::BackdropPattern;
 using orvane_test::FreeGdiHandles;
 using orvane_test::ImportHook;
+using orvane_test::IsLayered;
 using orvane_test::OrvaneDll;
-using orvane_test::PatternPixel;
 using orvane_test::ScreenShowsImage;
 using orvane_test::ShownOptions;
 using orvane_test::TestWindow;
@@ -34,10 +35,6 @@ using orvane_test::WindowThread;
 namespace {
 
 constexpr UINT kTimer = 77;
-
-uint32_t Pattern(int x, int y) { return PatternPixel(x, y, 0); }
-
-bool Layered(HWND window) { return (GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_LAYERED) != 0; }
 
 // Whether (x, y) of the window lies inside its region: 1 or 0, or -1 when
 // the window has no region.
@@ -92,7 +89,7 @@ protected:
 
     ::testing::AssertionResult ScreenShows(HTALVOBITMAP image, const ShownOptions& o)
     {
-        return ScreenShowsImage(window_.hwnd(), GetTalvoWindowPath(controller_), image, o, &Pattern);
+        return ScreenShowsImage(window_.hwnd(), GetTalvoWindowPath(controller_), image, o, &BackdropPattern);
     }
 
     // The window procedure's first step, as in an application. The emulated
@@ -111,7 +108,7 @@ protected:
     TestWindow window_{RECT{120, 100, 184, 124}, WS_POPUP};
     HTALVOWINDOW controller_ = nullptr;
     std::vector<HTALVOBITMAP> images_;
-    orvane_test::RefreshWait refreshWait_{window_.hwnd(), &Pattern};
+    orvane_test::RefreshWait refreshWait_{window_.hwnd(), &BackdropPattern};
 };
 
 struct Option {
@@ -147,7 +144,7 @@ TEST_F(PathChoiceTest, SwitchingWithAnImageShownShowsItAgainOnTheOtherPath)
             EXPECT_EQ(before, GetTalvoWindowPath(controller_));
             ASSERT_TRUE(SetTalvoWindowPreferredPath(controller_, path));
             EXPECT_EQ(path, GetTalvoWindowPath(controller_));
-            EXPECT_EQ(path == TALVO_PATH_LAYERED, Layered(window_.hwnd()));
+            EXPECT_EQ(path == TALVO_PATH_LAYERED, IsLayered(window_.hwnd()));
             if (path == TALVO_PATH_LAYERED) {
                 EXPECT_EQ(-1, InRegion(window_.hwnd(), 0, 0)) << "no window region";
             } else {
@@ -170,13 +167,13 @@ TEST_F(PathChoiceTest, WithoutAnImageThePreferenceWaitsForTheNextOne)
     ASSERT_EQ(TALVO_PATH_LAYERED, GetTalvoWindowPath(controller_));
     ASSERT_TRUE(SetTalvoWindowPreferredPath(controller_, TALVO_PATH_EMULATED));
     EXPECT_EQ(TALVO_PATH_LAYERED, GetTalvoWindowPath(controller_));
-    EXPECT_TRUE(Layered(window_.hwnd()));
+    EXPECT_TRUE(IsLayered(window_.hwnd()));
 
     window_.Show();
     HTALVOBITMAP image = Keep(orvane_test::OpenAlphaBands(64, 24));
     ASSERT_TRUE(Show(image, kOptions[0].options));
     EXPECT_EQ(TALVO_PATH_EMULATED, GetTalvoWindowPath(controller_));
-    EXPECT_FALSE(Layered(window_.hwnd()));
+    EXPECT_FALSE(IsLayered(window_.hwnd()));
     EXPECT_TRUE(ScreenShows(image, kOptions[0].options));
 }
 
@@ -295,7 +292,7 @@ TEST_F(PathChoiceTest, ARefusedLayeredCallMovesTheWindowToTheEmulatedPathOnce)
         ASSERT_TRUE(Show(image, c.option.options));
         EXPECT_EQ(1, refusals);
         EXPECT_EQ(TALVO_PATH_EMULATED, GetTalvoWindowPath(controller_));
-        EXPECT_FALSE(Layered(window_.hwnd()));
+        EXPECT_FALSE(IsLayered(window_.hwnd()));
         EXPECT_EQ(0, InRegion(window_.hwnd(), BandX(c.option.clearBand), 5));
         EXPECT_TRUE(ScreenShows(image, c.option.options));
 

@@ -22,8 +22,9 @@
 #include "tests/support/test_window.h"
 #include "tests/support/window_thread.h"
 
+using orvane_test::BackdropPattern;
+using orvane_test::IsLayered;
 using orvane_test::OpenAlphaBands;
-using orvane_test::PatternPixel;
 using orvane_test::ScreenShowsImage;
 using orvane_test::ShownOptions;
 using orvane_test::TestWindow;
@@ -34,10 +35,6 @@ namespace {
 
 constexpr UINT kTimer = 78;
 const ShownOptions kPerPixel = {true, 0, false, 255};
-
-uint32_t Pattern(int x, int y) { return PatternPixel(x, y, 0); }
-
-bool Layered(HWND window) { return (GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_LAYERED) != 0; }
 
 // How each controller of a case is opened.
 struct Opening {
@@ -92,8 +89,8 @@ protected:
         ASSERT_TRUE(SetLayeredImage(controller_, image_, kPerPixel.perPixelAlpha, kPerPixel.colourKey,
                                     kPerPixel.useColourKey, kPerPixel.alpha));
         EXPECT_EQ(path, GetTalvoWindowPath(controller_));
-        EXPECT_EQ(path == TALVO_PATH_LAYERED, Layered(window_.hwnd()));
-        EXPECT_TRUE(ScreenShowsImage(window_.hwnd(), path, image_, kPerPixel, &Pattern));
+        EXPECT_EQ(path == TALVO_PATH_LAYERED, IsLayered(window_.hwnd()));
+        EXPECT_TRUE(ScreenShowsImage(window_.hwnd(), path, image_, kPerPixel, &BackdropPattern));
     }
 
     // Whether the screen shows every pixel of the bands that has alpha in
@@ -105,7 +102,7 @@ protected:
             uint32_t pixel;
             std::memcpy(&pixel, static_cast<const uint8_t*>(GetLayeredImageScanLine(image_, y - w.top)) + 4 * (x - w.left),
                         4);
-            return (pixel >> 24) != 0 ? pixel & 0x00FFFFFFu : Pattern(x, y);
+            return (pixel >> 24) != 0 ? pixel & 0x00FFFFFFu : BackdropPattern(x, y);
         });
     }
 
@@ -114,7 +111,7 @@ protected:
     TestWindow window_{RECT{140, 110, 204, 134}, WS_POPUP};
     HTALVOWINDOW controller_ = nullptr;
     HTALVOBITMAP image_ = OpenAlphaBands(64, 24);
-    orvane_test::RefreshWait refreshWait_{window_.hwnd(), &Pattern};
+    orvane_test::RefreshWait refreshWait_{window_.hwnd(), &BackdropPattern};
 };
 
 using WithoutCompositor = PathDefaultTest;
@@ -137,7 +134,7 @@ TEST_F(WithoutCompositor, TheApplicationsChoiceOfTheLayeredPathHolds)
     controller_ = OpenTalvoWindowEx(window_.hwnd(), kTimer, TALVO_OPEN_LAYERED);
     ASSERT_NE(nullptr, controller_);
     EXPECT_EQ(TALVO_PATH_LAYERED, GetTalvoWindowPath(controller_)) << "from the start, before any image";
-    EXPECT_TRUE(Layered(window_.hwnd()));
+    EXPECT_TRUE(IsLayered(window_.hwnd()));
     ASSERT_TRUE(SetLayeredImage(controller_, image_, TRUE, 0, FALSE, 255));
     EXPECT_EQ(TALVO_PATH_LAYERED, GetTalvoWindowPath(controller_));
     EXPECT_TRUE(ScreenShowsBandsOpaque());
@@ -150,7 +147,7 @@ TEST_F(WithoutCompositor, TheApplicationsChoiceOfTheLayeredPathHolds)
     ASSERT_EQ(TALVO_PATH_EMULATED, GetTalvoWindowPath(controller_));
     ASSERT_TRUE(SetTalvoWindowPreferredPath(controller_, TALVO_PATH_LAYERED));
     EXPECT_EQ(TALVO_PATH_LAYERED, GetTalvoWindowPath(controller_));
-    EXPECT_TRUE(Layered(window_.hwnd()));
+    EXPECT_TRUE(IsLayered(window_.hwnd()));
     EXPECT_TRUE(ScreenShowsBandsOpaque());
 }
 
@@ -180,7 +177,7 @@ TEST_F(UnderCompositor, TheApplicationsChoiceOfEitherPathHolds)
     ASSERT_TRUE(SetTalvoWindowPreferredPath(controller_, TALVO_PATH_EMULATED));
     ASSERT_TRUE(SetLayeredImage(controller_, image_, TRUE, 0, FALSE, 255));
     EXPECT_EQ(TALVO_PATH_EMULATED, GetTalvoWindowPath(controller_));
-    EXPECT_TRUE(ScreenShowsImage(window_.hwnd(), TALVO_PATH_EMULATED, image_, kPerPixel, &Pattern));
+    EXPECT_TRUE(ScreenShowsImage(window_.hwnd(), TALVO_PATH_EMULATED, image_, kPerPixel, &BackdropPattern));
 }
 
 }  // namespace

@@ -26,6 +26,10 @@ HTALVOBITMAP OpenBands(const uint32_t (&bands)[4], int width, int height)
 
 }  // namespace
 
+uint32_t BackdropPattern(int x, int y) { return PatternPixel(x, y, 0); }
+
+bool IsLayered(HWND window) { return (GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_LAYERED) != 0; }
+
 ::testing::AssertionResult ScreenShowsImage(HWND window, DWORD path, HTALVOBITMAP image, const ShownOptions& options,
                                             const Behind& behind)
 {

@@ -29,6 +29,13 @@ using Behind = std::function<uint32_t(int x, int y)>;
 ::testing::AssertionResult ScreenShowsImage(HWND window, DWORD path, HTALVOBITMAP image, const ShownOptions& options,
                                             const Behind& behind);
 
+// What a WindowThread's backdrop of phase 0 shows at (x, y): what lies
+// behind the test window in the tests that use these helpers.
+uint32_t BackdropPattern(int x, int y);
+
+// Whether the window carries WS_EX_LAYERED, the layered path's style.
+bool IsLayered(HWND window);
+
 // GDI objects the process can still create: a fall in it between two quiet
 // moments is a leak. (GetGuiResources is a stub under Wine.)
 int FreeGdiHandles();

@@ -21,11 +21,11 @@
 #include "tests/support/test_window.h"
 #include "tests/support/window_thread.h"
 
+using orvane_test::BackdropPattern;
 using orvane_test::DllHeap;
 using orvane_test::FreeGdiHandles;
 using orvane_test::LayeredBindingSeam;
 using orvane_test::OrvaneDll;
-using orvane_test::PatternPixel;
 using orvane_test::ScreenShowsImage;
 using orvane_test::ShownOptions;
 using orvane_test::HasWindowRegion;
@@ -35,8 +35,6 @@ using orvane_test::WindowThread;
 namespace {
 
 constexpr UINT kTimer = 91;
-
-uint32_t Pattern(int x, int y) { return PatternPixel(x, y, 0); }
 
 HMODULE ModuleOf(LONG_PTR address)
 {
@@ -89,7 +87,7 @@ protected:
     {
         window_.reset();
         window_.reset(new TestWindow(rect, WS_POPUP));
-        refreshWait_ = std::make_unique<orvane_test::RefreshWait>(window_->hwnd(), &Pattern);
+        refreshWait_ = std::make_unique<orvane_test::RefreshWait>(window_->hwnd(), &BackdropPattern);
         window_->SetHook([this](UINT message, WPARAM, LPARAM lParam, LRESULT*) {
             refreshWait_->After(message, lParam);
             return false;
@@ -126,14 +124,14 @@ TEST_F(SubclassTest, BothPathsShowOnTheScreenWithAProcedureThatForwardsNothing)
                 const ShownOptions& o = option.options;
                 ASSERT_TRUE(SetLayeredImage(controller_, image_, o.perPixelAlpha, o.colourKey, o.useColourKey, o.alpha));
                 ASSERT_EQ(path, GetTalvoWindowPath(controller_));
-                EXPECT_TRUE(ScreenShowsImage(hwnd(), path, image_, o, &Pattern));
+                EXPECT_TRUE(ScreenShowsImage(hwnd(), path, image_, o, &BackdropPattern));
 
                 // Moved, and raised above the pattern window put over it.
                 window_->ClearMessages();
                 MoveWindow(hwnd(), 150, 130, 64, 24, TRUE);
                 SetWindowPos(pattern_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
                 SetWindowPos(hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-                EXPECT_TRUE(ScreenShowsImage(hwnd(), path, image_, o, &Pattern));
+                EXPECT_TRUE(ScreenShowsImage(hwnd(), path, image_, o, &BackdropPattern));
                 // What the library acts on and leaves to the application reaches it.
                 EXPECT_LE(1, window_->Count(WM_WINDOWPOSCHANGING));
                 EXPECT_LE(1, window_->Count(WM_WINDOWPOSCHANGED));
