@@ -95,6 +95,30 @@ void EvictFromCaches(const Frames&... frames)
 // Deterministic pixels: well-formed premultiplied colour with an alpha
 // uniform over 0..255 (so block-wise opaque or transparent shortcuts rarely
 // apply), or any opaque colour.
+// The three blends the timing programs measure, and the frames they work on.
+struct BlendCase {
+    const char* name;
+    const char* title;
+    PixelFormat sourceFormat;
+    uint8_t alpha;
+};
+
+inline constexpr BlendCase kBlendCases[] = {
+    {"over", "premultiplied over Rgb32, alpha 255", Argb32Premultiplied, 255},
+    {"faded", "premultiplied faded, alpha 100", Argb32Premultiplied, 100},
+    {"opaque", "Rgb32 faded, alpha 100", Rgb32, 100},
+};
+constexpr size_t kBlendCaseCount = sizeof kBlendCases / sizeof kBlendCases[0];
+
+struct BlendFrames {
+    explicit BlendFrames(FrameSize size) : premultiplied(size), opaque(size), background(size), destination(size) {}
+    bool ok() const { return premultiplied.ok() && opaque.ok() && background.ok() && destination.ok(); }
+    Frame premultiplied;  // Argb32Premultiplied source
+    Frame opaque;         // Rgb32 source
+    Frame background;
+    Frame destination;
+};
+
 inline void FillPremultiplied(Frame& frame, uint32_t seed)
 {
     uint32_t x = seed | 1;

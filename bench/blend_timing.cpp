@@ -30,28 +30,6 @@
 namespace orvane::bench {
 namespace {
 
-struct Case {
-    const char* title;
-    PixelFormat sourceFormat;
-    uint8_t alpha;
-};
-
-const Case kCases[] = {
-    {"premultiplied over Rgb32, alpha 255", Argb32Premultiplied, 255},
-    {"premultiplied faded, alpha 100", Argb32Premultiplied, 100},
-    {"Rgb32 faded, alpha 100", Rgb32, 100},
-};
-constexpr size_t kCaseCount = sizeof kCases / sizeof kCases[0];
-
-struct Frames {
-    explicit Frames(FrameSize size) : premultiplied(size), opaque(size), background(size), destination(size) {}
-    bool ok() const { return premultiplied.ok() && opaque.ok() && background.ok() && destination.ok(); }
-    Frame premultiplied;
-    Frame opaque;
-    Frame background;
-    Frame destination;
-};
-
 // A blend loop as the benchmark runs it: an engine through BlendWith, or a
 // loop of the benchmark's own.
 struct Contender {
@@ -73,7 +51,7 @@ std::vector<Contender> Contenders(bool inCache)
     return list;
 }
 
-void RunBlend(const Contender& c, Frames* f, const Case& k)
+void RunBlend(const Contender& c, BlendFrames* f, const BlendCase& k)
 {
     const PixelView source = (k.sourceFormat == Rgb32 ? f->opaque : f->premultiplied).View(k.sourceFormat);
     const PixelView destination = f->destination.View(Rgb32);
@@ -90,7 +68,7 @@ constexpr int kInCacheRepeats = 8;
 
 // Seconds for one run of `work` in the setting.
 template <typename Work>
-double Timed(bool inCache, Frames* f, Work work)
+double Timed(bool inCache, BlendFrames* f, Work work)
 {
     if (!inCache) {
         EvictFromCaches(f->premultiplied, f->opaque, f->background, f->destination);
@@ -106,7 +84,7 @@ double Timed(bool inCache, Frames* f, Work work)
 int RunSetting(bool inCache, int rounds)
 {
     const FrameSize size = inCache ? kInCache : kFromMemory;
-    Frames* f = new (std::nothrow) Frames(size);
+    BlendFrames* f = new (std::nothrow) BlendFrames(size);
     if (f == nullptr || !f->ok()) {
         std::fprintf(stderr, "out of memory for the frames\n");
         delete f;
@@ -119,17 +97,17 @@ int RunSetting(bool inCache, int rounds)
     const std::vector<Contender> contenders = Contenders(inCache);
     const std::vector<CopyLoop> copies = CopyLoops();
     std::vector<std::vector<double>> copy(copies.size());
-    std::vector<std::vector<double>> blend(kCaseCount * contenders.size());
+    std::vector<std::vector<double>> blend(kBlendCaseCount * contenders.size());
     for (int round = 0; round < rounds; ++round) {
         for (size_t i = 0; i < copies.size(); ++i) {
             copy[i].push_back(
                 Timed(inCache, f, [&] { copies[i].run(f->premultiplied, f->background, f->destination); }));
         }
-        for (size_t k = 0; k < kCaseCount; ++k) {
+        for (size_t k = 0; k < kBlendCaseCount; ++k) {
             for (size_t c = 0; c < contenders.size(); ++c) {
                 if (contenders[c].sometimes && round % 4 != 0) continue;
                 blend[k * contenders.size() + c].push_back(
-                    Timed(inCache, f, [&] { RunBlend(contenders[c], f, kCases[k]); }));
+                    Timed(inCache, f, [&] { RunBlend(contenders[c], f, kBlendCases[k]); }));
             }
         }
     }
@@ -150,11 +128,11 @@ int RunSetting(bool inCache, int rounds)
     std::printf("\nceiling: %s %.3f Gpixel/s; fastest with ordinary stores: %s %.3f\n", best.name,
                 best.rate / 1e9, best.ordinaryName, best.ordinaryRate / 1e9);
     std::printf("%-38s %-12s %9s %9s %11s %12s\n", "case", "loop", "Gpixel/s", "ms", "vs ceiling", "vs ordinary");
-    for (size_t k = 0; k < kCaseCount; ++k) {
+    for (size_t k = 0; k < kBlendCaseCount; ++k) {
         for (size_t c = 0; c < contenders.size(); ++c) {
             const double t = Median(blend[k * contenders.size() + c]);
             const double rate = pixels / t;
-            std::printf("%-38s %-12s %9.3f %9.3f %11.2f %12.2f\n", kCases[k].title, contenders[c].name.c_str(),
+            std::printf("%-38s %-12s %9.3f %9.3f %11.2f %12.2f\n", kBlendCases[k].title, contenders[c].name.c_str(),
                         rate / 1e9, t * 1e3, rate / best.rate, rate / best.ordinaryRate);
         }
     }

@@ -23,19 +23,6 @@
 namespace orvane::bench {
 namespace {
 
-struct Case {
-    const char* name;
-    PixelFormat sourceFormat;
-    uint8_t alpha;
-};
-
-const Case kCases[] = {
-    {"over", Argb32Premultiplied, 255},
-    {"faded", Argb32Premultiplied, 100},
-    {"opaque", Rgb32, 100},
-};
-constexpr size_t kCaseCount = sizeof kCases / sizeof kCases[0];
-
 constexpr int kRepeats = 8;
 
 template <typename Work>
@@ -48,12 +35,6 @@ double Warm(Work work)
            kRepeats;
 }
 
-struct Frames {
-    explicit Frames(FrameSize size) : premultiplied(size), opaque(size), background(size), destination(size) {}
-    bool ok() const { return premultiplied.ok() && opaque.ok() && background.ok() && destination.ok(); }
-    Frame premultiplied, opaque, background, destination;
-};
-
 int Sweep(int rounds)
 {
     const FrameSize sizes[] = {{256, 192}, {512, 384}, {640, 480}, {768, 576},  {832, 640},
@@ -64,7 +45,7 @@ int Sweep(int rounds)
     std::printf("%-10s %9s %-26s %9s %8s %7s %7s %7s\n", "frames", "3 frames", "fastest copy", "Gpixel/s", "GB/s",
                 "over", "faded", "opaque");
     for (const FrameSize size : sizes) {
-        Frames* f = new (std::nothrow) Frames(size);
+        BlendFrames* f = new (std::nothrow) BlendFrames(size);
         if (f == nullptr || !f->ok()) {
             std::fprintf(stderr, "out of memory for the frames\n");
             delete f;
@@ -73,12 +54,12 @@ int Sweep(int rounds)
         FillPremultiplied(f->premultiplied, 0x1234567);
         FillOpaque(f->opaque, 0x89ABCDE);
         FillOpaque(f->background, 0x2468ACE);
-        std::vector<std::vector<double>> copy(copies.size()), blend(kCaseCount);
+        std::vector<std::vector<double>> copy(copies.size()), blend(kBlendCaseCount);
         for (int round = 0; round < rounds; ++round) {
             for (size_t i = 0; i < copies.size(); ++i)
                 copy[i].push_back(Warm([&] { copies[i].run(f->premultiplied, f->background, f->destination); }));
-            for (size_t k = 0; k < kCaseCount; ++k) {
-                const Case& c = kCases[k];
+            for (size_t k = 0; k < kBlendCaseCount; ++k) {
+                const BlendCase& c = kBlendCases[k];
                 const PixelView source = (c.sourceFormat == Rgb32 ? f->opaque : f->premultiplied).View(c.sourceFormat);
                 const PixelView destination = f->destination.View(Rgb32), background = f->background.View(Rgb32);
                 blend[k].push_back(Warm(
