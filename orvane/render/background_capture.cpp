@@ -11,6 +11,7 @@
 
 #include "orvane/image/gdi_holders.h"
 #include "orvane/render/drag_hold.h"
+#include "orvane/render/screen_read.h"
 #include "orvane/render/scrolled_background.h"
 #include "orvane/shape/window_stack.h"
 
@@ -43,8 +44,7 @@ public:
             stack_->RepaintRect(strip);
             screen = screen_->get();
         }
-        BitBlt(target, strip.left - newRect.left, strip.top - newRect.top, strip.right - strip.left,
-               strip.bottom - strip.top, screen, strip.left, strip.top, SRCCOPY);
+        ReadScreen(target, strip.left - newRect.left, strip.top - newRect.top, screen, strip);
     }
 
 private:
@@ -138,24 +138,22 @@ bool EmulatedRenderer::CaptureBackground(Rect newRect, bool whole)
     return true;
 }
 
-void EmulatedRenderer::CaptureFromLook(const Rect& r, const LayeredImage& look)
+void EmulatedRenderer::CaptureFromLook(const Rect& r, LayeredImage& look)
 {
-    const int width = r.right - r.left, height = r.bottom - r.top;
     DropScroll();
     compositor.backgroundOrigin = PixelPoint{0, 0};  // every pixel is new
-    background.Swap(spare);
     capturedRect = r;
     backgroundChanged = true;
     unconfirmed_ = false;
-    if (!background.bitmap || background.width != width || background.height != height)
-        background.Create(nullptr, 32, width, height);
-    if (!background.bitmap || !look.dc || look.width != width || look.height != height) {
-        // Nothing to copy into, or from: the capture comes from the screen.
-        capturedRect = Rect{0, 0, 0, 0};
-        CaptureBackground(r, true);
+    if (look.dc && look.width == r.right - r.left && look.height == r.bottom - r.top) {
+        // The look becomes the copy, no pixel copied; the old copy's image
+        // serves the next look.
+        background.Swap(look);
         return;
     }
-    BitBlt(background.dc, 0, 0, width, height, look.dc, 0, 0, SRCCOPY);
+    // Nothing to take: the capture comes from the screen.
+    capturedRect = Rect{0, 0, 0, 0};
+    CaptureBackground(r, true);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "orvane/image/gdi_holders.h"
+#include "orvane/render/screen_read.h"
 #include "orvane/render/uncovered_wait.h"
 #include "orvane/render/scrolled_background.h"
 #include "orvane/render/window_picture.h"
@@ -257,7 +258,7 @@ bool EmulatedRenderer::RefreshByRegion(const Rect& r, const Rect& seen)
     ScopedRegion empty(CreateRectRgn(0, 0, 0, 0));
     if (!empty.get()) return true;
     // The system owns the region only once it has accepted it.
-    if (SetWindowRgn(window, empty.get(), TRUE)) empty.Detach();
+    if (SetRefreshRegion(empty.get(), true)) empty.Detach();
     // Let go of meanwhile: whoever serves the window now sets its region.
     if (letGo) return false;
     const UncoveredWait::Outcome outcome = uncovered_.Wait(seen, shown, pictureLeft, pictureTop, true,
@@ -282,8 +283,16 @@ bool EmulatedRenderer::RefreshByRegion(const Rect& r, const Rect& seen)
     }
     if (letGo) return false;
     HRGN back = hadRegion ? kept.get() : nullptr;
-    if (SetWindowRgn(window, back, FALSE) && back) kept.Detach();
+    if (SetRefreshRegion(back, false) && back) kept.Detach();
     return !letGo;
+}
+
+bool EmulatedRenderer::SetRefreshRegion(HRGN region, bool redraw)
+{
+    regionRefresh_ = true;
+    const bool set = SetWindowRgn(window, region, redraw ? TRUE : FALSE) != 0;
+    regionRefresh_ = false;
+    return set;
 }
 
 bool EmulatedRenderer::PaintOver(const Rect& r, const Rect& seen, const LayeredImage& look)
@@ -451,7 +460,9 @@ LRESULT EmulatedRenderer::OnWindowPosChanged(const WINDOWPOS* pos)
     if (!refreshing_ && !Within(now, capturedRect) && IsWindowVisible(window) &&
         !Within(Intersect(now, VirtualScreen()), capturedRect))
         SetTimer(window, timerId, 0, nullptr);
-    CaptureBackground(now);
+    // A refresh's own region change leaves the window where it is, and the
+    // refresh takes the copy itself: a read here would see the window.
+    if (!regionRefresh_) CaptureBackground(now);
     if (scrollPending_) PutScrolledStrips();  // the window stands there already
 
     if (reordering_) {

@@ -94,9 +94,10 @@ private:
     // What the window shows when its rectangle is `r`: the image, or the
     // picture composed into `spare`; null when that is not known.
     const LayeredImage* ShownPicture(const Rect& r);
-    // The capture for `r` taken from `look`, a steady copy of the screen
-    // over all of `r` while the window showed nothing there.
-    void CaptureFromLook(const Rect& r, const LayeredImage& look);
+    // The capture for `r` made of `look`, a steady copy of the screen over
+    // all of `r` while the window showed nothing there; `look` receives the
+    // image of the old copy.
+    void CaptureFromLook(const Rect& r, LayeredImage& look);
 
     // The two ways of a refresh; false when the renderer was let go of
     // meanwhile (nothing more may touch the window). The screen's look
@@ -106,6 +107,9 @@ private:
     // Paints `look`, the screen over `seen`, over the window, whose
     // rectangle is `r`. False when it could not.
     bool PaintOver(const Rect& r, const Rect& seen, const LayeredImage& look);
+    // SetWindowRgn for the refresh's hiding and its end; the position
+    // messages it sends take no copy.
+    bool SetRefreshRegion(HRGN region, bool redraw);
     bool regionHides_ = true;     // false once a move uncovered what an empty region did not
     bool movedUncovered_ = false; // the last move off the screen changed what it showed
 
@@ -197,6 +201,7 @@ private:
     bool aboveRead_ = false;
     bool reordering_ = false;
     bool refreshing_ = false;  // inside Refresh, whose own moves need no second one
+    bool regionRefresh_ = false;  // inside a region change of Refresh's own
 };
 
 }  // namespace orvane

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "orvane/image/gdi_holders.h"
+#include "orvane/render/screen_read.h"
 #include "orvane/shape/window_stack.h"
 
 namespace orvane {
@@ -43,23 +43,6 @@ bool SameColours(const LayeredImage& a, const LayeredImage& b, int bx, int by)
 }
 
 }  // namespace
-
-void CopyScreen(const Rect& area, LayeredImage& into)
-{
-    if (area.right <= area.left || area.bottom <= area.top) {
-        into.Destroy();
-        return;
-    }
-    const ScopedWindowDC screenDC(GetDesktopWindow());
-    const int width = area.right - area.left, height = area.bottom - area.top;
-    if (!into.bitmap || into.width != width || into.height != height) into.Create(screenDC.get(), 32, width, height);
-    if (!into.bitmap) {
-        into.Destroy();
-        return;
-    }
-    BitBlt(into.dc, 0, 0, into.width, into.height, screenDC.get(), area.left, area.top, SRCCOPY);
-    GdiFlush();  // the pixels are compared directly
-}
 
 bool UncoveredWait::Shows(const Rect& area, const LayeredImage& picture)
 {

@@ -11,11 +11,6 @@
 
 namespace orvane {
 
-// Copies the screen rectangle `area` into `into` (32 bits; kept when it has
-// that size already, made anew otherwise); `into` is left empty when `area`
-// is empty or the copy cannot be made.
-void CopyScreen(const Rect& area, LayeredImage& into);
-
 constexpr unsigned kUncoverWaitLimitMs = 250;
 
 // The looks at the screen of one wait; the images are kept from one wait to
@@ -52,7 +47,9 @@ public:
 
     static constexpr unsigned kSteadyMs = 24;
 
-    const LayeredImage& lastLook() const { return now_; }
+    // The last look, handed over: the caller may swap it for an image of
+    // its own, which the next wait reuses.
+    LayeredImage& lastLook() { return now_; }
 
 private:
     LayeredImage now_, before_;
