@@ -238,9 +238,9 @@ bool EmulatedRenderer::RefreshByRegion(const Rect& r, const Rect& seen)
         // screen yet: a wait that returns at once hands its pixels over.
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT);
         CopyScreen(seen, screenBefore_);
-        // Where the screen still changes after that (a compositor in the
-        // middle of the window's last change), the move tells the window
-        // leaving apart.
+        // Where the screen no longer shows that once it is painted (a
+        // compositor in the middle of the window's last change), the move
+        // tells the window leaving apart.
         if (!screenBefore_.dc || !PaintOver(r, seen, screenBefore_) || !uncovered_.Shows(seen, screenBefore_))
             return RefreshByMove(r, seen);
         picture = &screenBefore_;
@@ -257,13 +257,17 @@ bool EmulatedRenderer::RefreshByRegion(const Rect& r, const Rect& seen)
     const bool hadRegion = kept.get() && GetWindowRgn(window, kept.get()) != ERROR;
     ScopedRegion empty(CreateRectRgn(0, 0, 0, 0));
     if (!empty.get()) return true;
+    // The windows beneath, listed while the window still shows: the
+    // snapshot's time is not spent with the window out of sight.
+    WindowStack beneath;
+    beneath.Remove(window);
     // The system owns the region only once it has accepted it.
     if (SetRefreshRegion(empty.get(), true)) empty.Detach();
     // Let go of meanwhile: whoever serves the window now sets its region.
     if (letGo) return false;
     const UncoveredWait::Outcome outcome = uncovered_.Wait(seen, shown, pictureLeft, pictureTop, true,
                                                            holds ? &background : nullptr, seen.left - r.left,
-                                                           seen.top - r.top);
+                                                           seen.top - r.top, &beneath);
     if (outcome == UncoveredWait::kAsHeld) {
         // Nothing changed behind the window: the copy stands as it is.
     } else if (outcome == UncoveredWait::kUncovered && seen == r) {

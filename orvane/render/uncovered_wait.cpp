@@ -5,9 +5,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "orvane/render/screen_read.h"
-#include "orvane/shape/window_stack.h"
 
 namespace orvane {
 namespace {
@@ -46,21 +46,19 @@ bool SameColours(const LayeredImage& a, const LayeredImage& b, int bx, int by)
 
 bool UncoveredWait::Shows(const Rect& area, const LayeredImage& picture)
 {
-    for (int look = 0; look < 2; ++look) {
-        if (look) MsgWaitForMultipleObjects(0, nullptr, FALSE, 2, QS_ALLINPUT);
-        CopyScreen(area, now_);
-        if (!SameColours(now_, picture, 0, 0)) return false;
-    }
-    return true;
+    CopyScreen(area, now_);
+    return SameColours(now_, picture, 0, 0);
 }
 
 UncoveredWait::Outcome UncoveredWait::Wait(const Rect& area, const LayeredImage& picture, int pictureLeft,
                                            int pictureTop, bool endUnchanged, const LayeredImage* held, int heldLeft,
-                                           int heldTop)
+                                           int heldTop, WindowStack* given)
 {
     const DWORD start = GetTickCount();
     DWORD steadySince = start;
-    WindowStack stack;
+    std::optional<WindowStack> own;
+    if (!given) own.emplace();
+    WindowStack& stack = given ? *given : *own;
     for (bool first = true;; first = false) {
         stack.RepaintRect(area);
         now_.Swap(before_);

@@ -8,6 +8,7 @@
 
 #include "orvane/image/layered_image.h"
 #include "orvane/image/rect.h"
+#include "orvane/shape/window_stack.h"
 
 namespace orvane {
 
@@ -37,12 +38,14 @@ public:
     // Between looks the windows there carry out their pending painting, and
     // the calling thread takes in the system's events without dispatching
     // any message. After kUncovered and kAsHeld the last look (lastLook())
-    // is the screen over `area`.
+    // is the screen over `area`. `stack`, when given, is a snapshot of the
+    // windows there taken by the caller before the window went, for the
+    // first look; the wait takes its own otherwise, and for every later look.
     Outcome Wait(const Rect& area, const LayeredImage& picture, int pictureLeft, int pictureTop, bool endUnchanged,
-                 const LayeredImage* held = nullptr, int heldLeft = 0, int heldTop = 0);
+                 const LayeredImage* held = nullptr, int heldLeft = 0, int heldTop = 0, WindowStack* stack = nullptr);
 
     // Whether the screen over `area` shows `picture` (from its pixel (0, 0)
-    // on) at two looks about 2 ms apart.
+    // on), at one look.
     bool Shows(const Rect& area, const LayeredImage& picture);
 
     static constexpr unsigned kSteadyMs = 24;
