@@ -230,19 +230,15 @@ bool EmulatedRenderer::RefreshByRegion(const Rect& r, const Rect& seen)
     int pictureLeft = seen.left - r.left, pictureTop = seen.top - r.top;
     if (!picture) {
         // Nothing of the library's own yet (a first image on a shown
-        // window): what the screen shows there, painted over the window, is
-        // its picture from now on. A read of the screen alone may still
-        // change for reasons of its own (a compositor catching up with the
-        // window's last change); painted, it is what the window shows. A
-        // window drawn since its thread last waited may not be on the
-        // screen yet: a wait that returns at once hands its pixels over.
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT);
-        CopyScreen(seen, screenBefore_);
-        // Where the screen no longer shows that once it is painted (a
-        // compositor in the middle of the window's last change), the move
-        // tells the window leaving apart.
-        if (!screenBefore_.dc || !PaintOver(r, seen, screenBefore_) || !uncovered_.Shows(seen, screenBefore_))
-            return RefreshByMove(r, seen);
+        // window): what the window shows is learnt from the screen once it
+        // shows what the window holds itself, and needs nothing more where
+        // it shows exactly that. Where not (a frame the system draws
+        // otherwise, another window over it), the screen's look, painted
+        // over the window, is its picture from now on: a read of the screen
+        // alone may still change for reasons of its own (a compositor
+        // catching up with the window's last change); painted, it is what
+        // the window shows.
+        if (!LearnShownPicture(r, seen)) return RefreshByMove(r, seen);
         picture = &screenBefore_;
         pictureLeft = pictureTop = 0;
     }
@@ -289,6 +285,52 @@ bool EmulatedRenderer::RefreshByRegion(const Rect& r, const Rect& seen)
     HRGN back = hadRegion ? kept.get() : nullptr;
     if (SetRefreshRegion(back, false) && back) kept.Detach();
     return !letGo;
+}
+
+bool EmulatedRenderer::LearnShownPicture(const Rect& r, const Rect& seen)
+{
+    // Into the painting's own image, which the first painting reuses.
+    LayeredImage& own = spare;
+    const bool held = ReadOwnPixels(r, seen, own);
+    if (held) {
+        uncovered_.ShowsWindow(seen, ClientPart(seen), own);
+    } else {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT);
+        CopyScreen(seen, uncovered_.lastLook());
+    }
+    const bool exact = held && uncovered_.SameAsLastLook(own);
+    screenBefore_.Swap(uncovered_.lastLook());
+    if (exact) return true;
+    // Where the screen no longer shows that once it is painted (a
+    // compositor in the middle of the window's last change), the move
+    // tells the window leaving apart.
+    return screenBefore_.dc && PaintOver(r, seen, screenBefore_) && uncovered_.Shows(seen, screenBefore_);
+}
+
+bool EmulatedRenderer::ReadOwnPixels(const Rect& r, const Rect& seen, LayeredImage& into)
+{
+    const int width = seen.right - seen.left, height = seen.bottom - seen.top;
+    if (width <= 0 || height <= 0) return false;
+    HDC dc = GetDCEx(window, nullptr, DCX_WINDOW | DCX_CACHE);
+    if (!dc) return false;
+    if (!into.bitmap || into.bitsPerPixel != 32 || into.width != width || into.height != height)
+        into.Create(dc, 32, width, height);
+    const bool read = into.dc && BitBlt(into.dc, 0, 0, width, height, dc, seen.left - r.left, seen.top - r.top,
+                                        SRCCOPY) != FALSE;
+    ReleaseDC(window, dc);
+    GdiFlush();  // the pixels are compared directly
+    return read;
+}
+
+Rect EmulatedRenderer::ClientPart(const Rect& seen) const
+{
+    RECT client = {0, 0, 0, 0};
+    POINT origin = {0, 0};
+    GetClientRect(window, &client);
+    ClientToScreen(window, &origin);
+    const Rect part = Intersect(Rect{origin.x, origin.y, origin.x + client.right, origin.y + client.bottom}, seen);
+    if (IsEmpty(part)) return Rect{0, 0, 0, 0};
+    return Rect{part.left - seen.left, part.top - seen.top, part.right - seen.left, part.bottom - seen.top};
 }
 
 bool EmulatedRenderer::SetRefreshRegion(HRGN region, bool redraw)

@@ -107,6 +107,13 @@ private:
     // Paints `look`, the screen over `seen`, over the window, whose
     // rectangle is `r`. False when it could not.
     bool PaintOver(const Rect& r, const Rect& seen, const LayeredImage& look);
+    // Puts into `screenBefore_` what the window shows over `seen` before a
+    // first image, known to be what it shows; false when it cannot be known.
+    bool LearnShownPicture(const Rect& r, const Rect& seen);
+    // The window's own pixels over `seen` (screen), read through its DC.
+    bool ReadOwnPixels(const Rect& r, const Rect& seen, LayeredImage& into);
+    // The client area's part of `seen`, in `seen`'s coordinates.
+    Rect ClientPart(const Rect& seen) const;
     // SetWindowRgn for the refresh's hiding and its end; the position
     // messages it sends take no copy.
     bool SetRefreshRegion(HRGN region, bool redraw);

@@ -12,18 +12,24 @@
 namespace orvane {
 namespace {
 
-// Whether `a` holds the colours of `b` from (bx, by) on, over a's size.
-// Two pixels a step; the byte above the colours is not compared.
-bool SameColours(const LayeredImage& a, const LayeredImage& b, int bx, int by)
+// Whether `a` holds the colours of `b` over `part` (a's coordinates), b's
+// pixel (bx + x, by + y) against a's (x, y). Two pixels a step; the byte
+// above the colours is not compared.
+bool SameColoursIn(const LayeredImage& a, const Rect& part, const LayeredImage& b, int bx, int by)
 {
-    if (!a.bits || !b.bits || bx < 0 || by < 0 || bx + a.width > b.width || by + a.height > b.height) return false;
+    if (!a.bits || !b.bits || part.left < 0 || part.top < 0 || part.right > a.width || part.bottom > a.height ||
+        bx + part.left < 0 || by + part.top < 0 || bx + part.right > b.width || by + part.bottom > b.height)
+        return false;
     const uint64_t colours = 0x00FFFFFF00FFFFFFull;
-    const int pairs = a.width / 2;
-    for (int y = 0; y < a.height; ++y) {
-        const uint8_t* rowA = a.bits + static_cast<size_t>(a.stride) * y;
-        const uint8_t* rowB = b.bits + static_cast<size_t>(b.stride) * (by + y) + 4 * static_cast<size_t>(bx);
+    const int width = part.right - part.left;
+    if (width <= 0) return true;
+    const int pairs = width / 2;
+    for (int y = part.top; y < part.bottom; ++y) {
+        const uint8_t* rowA = a.bits + static_cast<size_t>(a.stride) * y + 4 * static_cast<size_t>(part.left);
+        const uint8_t* rowB =
+            b.bits + static_cast<size_t>(b.stride) * (by + y) + 4 * static_cast<size_t>(bx + part.left);
         // Both read from the screen, the rows are usually equal byte for byte.
-        if (std::memcmp(rowA, rowB, 4 * static_cast<size_t>(a.width)) == 0) continue;
+        if (std::memcmp(rowA, rowB, 4 * static_cast<size_t>(width)) == 0) continue;
         uint64_t differ = 0;
         for (int i = 0; i < pairs; ++i) {
             uint64_t pairA, pairB;
@@ -31,7 +37,7 @@ bool SameColours(const LayeredImage& a, const LayeredImage& b, int bx, int by)
             std::memcpy(&pairB, rowB + 8 * i, 8);
             differ |= pairA ^ pairB;
         }
-        if (a.width & 1) {
+        if (width & 1) {
             uint32_t pixelA, pixelB;
             std::memcpy(&pixelA, rowA + 8 * pairs, 4);
             std::memcpy(&pixelB, rowB + 8 * pairs, 4);
@@ -42,7 +48,33 @@ bool SameColours(const LayeredImage& a, const LayeredImage& b, int bx, int by)
     return true;
 }
 
+// Whether `a` holds the colours of `b` from (bx, by) on, over a's size.
+bool SameColours(const LayeredImage& a, const LayeredImage& b, int bx, int by)
+{
+    return SameColoursIn(a, Rect{0, 0, a.width, a.height}, b, bx, by);
+}
+
 }  // namespace
+
+bool UncoveredWait::ShowsWindow(const Rect& area, const Rect& client, const LayeredImage& own)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        // A wait that returns at once hands what the thread drew to the
+        // screen.
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT);
+        CopyScreen(area, now_);
+        if (!now_.bits) return false;
+        if (SameColoursIn(now_, client, own, 0, 0)) return true;
+        if (GetTickCount() - start >= kOnScreenLimitMs) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 2, QS_ALLINPUT);
+    }
+}
+
+bool UncoveredWait::SameAsLastLook(const LayeredImage& picture) const
+{
+    return SameColours(now_, picture, 0, 0);
+}
 
 bool UncoveredWait::Shows(const Rect& area, const LayeredImage& picture)
 {

@@ -44,11 +44,27 @@ public:
     Outcome Wait(const Rect& area, const LayeredImage& picture, int pictureLeft, int pictureTop, bool endUnchanged,
                  const LayeredImage* held = nullptr, int heldLeft = 0, int heldTop = 0, WindowStack* stack = nullptr);
 
+    // Looks at the screen over `area` until it shows, over `client` (a part
+    // of `area`, in its coordinates), what `own` holds: the pixels the
+    // window itself holds over `area`. A window shown a moment ago may not
+    // be on the screen yet: a window manager maps it in its own time, and
+    // the system hands a window's drawing to the screen only once its
+    // thread waits. False when kOnScreenLimitMs pass first (another window
+    // over it, a screen that shows the window otherwise than it holds
+    // itself) or the screen cannot be read. The last look (lastLook()) is
+    // the screen over `area` either way.
+    bool ShowsWindow(const Rect& area, const Rect& client, const LayeredImage& own);
+
+    // Whether the last look holds the colours of `picture` (from its pixel
+    // (0, 0) on) over all of its size.
+    bool SameAsLastLook(const LayeredImage& picture) const;
+
     // Whether the screen over `area` shows `picture` (from its pixel (0, 0)
     // on), at one look.
     bool Shows(const Rect& area, const LayeredImage& picture);
 
     static constexpr unsigned kSteadyMs = 24;
+    static constexpr unsigned kOnScreenLimitMs = 100;
 
     // The last look, handed over: the caller may swap it for an image of
     // its own, which the next wait reuses.
