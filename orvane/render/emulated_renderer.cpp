@@ -85,8 +85,20 @@ bool EmulatedRenderer::SetImage(LayeredImage* image, bool perPixelAlpha, COLORRE
     SettleMove();
 
     // A full capture first, before anything of the new image is installed:
-    // the position messages it causes run through this renderer.
-    if (!background.bitmap) Refresh();
+    // the position messages it causes run through this renderer. The
+    // window takes the image's size before it: under openbox a size change
+    // that follows the capture's region changes was undone now and then
+    // (a plain Wine program doing the same: 4 in 80), one before them never.
+    const Rect unfitted = WindowRect(window);
+    bool fittedFirst = false;
+    if (!background.bitmap) {
+        if (fitToImage) {
+            copyFollows_ = true;
+            fittedFirst = FitWindowTo(window, image->width, image->height);
+            copyFollows_ = false;
+        }
+        Refresh();
+    }
 
     compositor.image = image;
     compositor.view = PixelView{image->width, image->height, image->stride, image->bits,
@@ -102,6 +114,9 @@ bool EmulatedRenderer::SetImage(LayeredImage* image, bool perPixelAlpha, COLORRE
 
     if (!ApplyShape(perPixelAlpha, colourKey, useColourKey)) {
         compositor.hasImage = false;
+        if (fittedFirst)
+            SetWindowPos(window, nullptr, 0, 0, unfitted.right - unfitted.left, unfitted.bottom - unfitted.top,
+                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         return false;
     }
 
@@ -335,9 +350,9 @@ Rect EmulatedRenderer::ClientPart(const Rect& seen) const
 
 bool EmulatedRenderer::SetRefreshRegion(HRGN region, bool redraw)
 {
-    regionRefresh_ = true;
+    copyFollows_ = true;
     const bool set = SetWindowRgn(window, region, redraw ? TRUE : FALSE) != 0;
-    regionRefresh_ = false;
+    copyFollows_ = false;
     return set;
 }
 
@@ -429,6 +444,7 @@ LRESULT EmulatedRenderer::OnWindowPosChanging(WINDOWPOS* pos)
     SettleMove();
     // The old pixels are composed over the old place; moved, they would be wrong.
     if (needsBlend) pos->flags |= SWP_NOCOPYBITS;
+    if (copyFollows_) return 0;  // the refresh that follows takes the copy
 
     // Hidden, the window shows nothing: the screen holds all that lies
     // behind it, changed or not since it was hidden.
@@ -503,12 +519,13 @@ LRESULT EmulatedRenderer::OnWindowPosChanged(const WINDOWPOS* pos)
     // already stands: schedule a full recapture unless none of them shows.
     // The planned place (every drag step) needs no look at the screen's
     // extent, which costs the system more than the rest of this handler.
-    if (!refreshing_ && !Within(now, capturedRect) && IsWindowVisible(window) &&
+    if (!refreshing_ && !copyFollows_ && !Within(now, capturedRect) && IsWindowVisible(window) &&
         !Within(Intersect(now, VirtualScreen()), capturedRect))
         SetTimer(window, timerId, 0, nullptr);
     // A refresh's own region change leaves the window where it is, and the
-    // refresh takes the copy itself: a read here would see the window.
-    if (!regionRefresh_) CaptureBackground(now);
+    // refresh takes the copy itself, as after the fit of a first image: a
+    // read here would see the window.
+    if (!copyFollows_) CaptureBackground(now);
     if (scrollPending_) PutScrolledStrips();  // the window stands there already
 
     if (reordering_) {

@@ -208,7 +208,7 @@ private:
     bool aboveRead_ = false;
     bool reordering_ = false;
     bool refreshing_ = false;  // inside Refresh, whose own moves need no second one
-    bool regionRefresh_ = false;  // inside a region change of Refresh's own
+    bool copyFollows_ = false;  // inside a change of the renderer's own that a refresh follows
 };
 
 }  // namespace orvane

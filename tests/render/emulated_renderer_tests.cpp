@@ -334,6 +334,30 @@ TEST_F(EmulatedRendererTest, WithoutARegionNothingIsPaintedUntilTheNextImage)
     EXPECT_EQ(0, result);
 }
 
+TEST_F(EmulatedRendererTest, AFirstImageRefusedForWantOfARegionLeavesTheWindowItsSize)
+{
+    // The first image on a window shown before the renderer came fits the
+    // window before its capture; refused, the window gets its size back.
+    DestroyRenderer();
+    window_.Show();
+    renderer_.reset(new EmulatedRenderer(window_.hwnd(), kTimer));
+    renderer_->fitToImage = true;
+    window_.SetHook([renderer = renderer_.get()](UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+        return renderer->HandleMessage(result, message, wParam, lParam);
+    });
+    auto image = MakeImage(40, 40, [](int x, int) { return x < 20 ? 0x00FFFFFFu : 0xFF102030u; });
+    const RECT before = orvane_test::WindowRect(window_.hwnd());
+    {
+        orvane_test::ImportHook<decltype(ExtCreateRegion)> failing(orvane_test::ThisProgram(), "GDI32.dll",
+                                                                   "ExtCreateRegion", &NoRegion);
+        ASSERT_TRUE(failing.applied());
+        EXPECT_FALSE(renderer_->SetImage(image.get(), false, 0x00FFFFFF, true, 100));
+    }
+    EXPECT_EQ(before, orvane_test::WindowRect(window_.hwnd()));
+    EXPECT_FALSE(HasWindowRegion(window_.hwnd()));
+    EXPECT_FALSE(renderer_->compositor.hasImage);
+}
+
 TEST_F(EmulatedRendererTest, DestructionTakesRegionTimerAndCapturesButNotTheImage)
 {
     auto image = MakeImage(40, 40, [](int x, int) { return x < 20 ? 0x00FFFFFFu : 0xFF102030u; });
