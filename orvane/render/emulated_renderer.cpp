@@ -11,6 +11,7 @@
 #include "orvane/render/window_picture.h"
 #include "orvane/shape/window_stack.h"
 #include "orvane/shape/image_region.h"
+#include "orvane/shape/region_scan.h"
 
 namespace orvane {
 namespace {
@@ -276,9 +277,18 @@ bool EmulatedRenderer::RefreshByRegion(const Rect& r, const Rect& seen)
     if (SetRefreshRegion(empty.get(), true)) empty.Detach();
     // Let go of meanwhile: whoever serves the window now sets its region.
     if (letGo) return false;
-    const UncoveredWait::Outcome outcome = uncovered_.Wait(seen, shown, pictureLeft, pictureTop, true,
-                                                           holds ? &background : nullptr, seen.left - r.left,
-                                                           seen.top - r.top, &beneath);
+    // The library's own picture shows only within the window's region.
+    Showing showing = {&shown, pictureLeft, pictureTop};
+    if (picture != &screenBefore_ && (shape_ == kShapeRuns0 || shape_ == kShapeRuns1)) {
+        // Past the block's header and bounds.
+        const RectArray& runs = shapeRuns_[shape_ == kShapeRuns0 ? 0 : 1];
+        if (runs.count() >= kRegionHeaderElements) {
+            showing.shape = runs.data() + kRegionHeaderElements;
+            showing.shapeCount = runs.count() - kRegionHeaderElements;
+        }
+    }
+    const UncoveredWait::Outcome outcome = uncovered_.Wait(seen, showing, true, holds ? &background : nullptr,
+                                                           seen.left - r.left, seen.top - r.top, &beneath);
     if (outcome == UncoveredWait::kAsHeld) {
         // Nothing changed behind the window: the copy stands as it is.
     } else if (outcome == UncoveredWait::kUncovered && seen == r) {
@@ -374,7 +384,7 @@ bool EmulatedRenderer::RefreshByMove(const Rect& r, const Rect& seen)
     // which no longer shows the window.
     MoveWindow(window, -9999, -9999, 0, 0, TRUE);
     if (letGo) return false;
-    movedUncovered_ = uncovered_.Wait(seen, screenBefore_, 0, 0, false) == UncoveredWait::kUncovered;
+    movedUncovered_ = uncovered_.Wait(seen, Showing{&screenBefore_, 0, 0}, false) == UncoveredWait::kUncovered;
     MoveWindow(window, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
     return !letGo;
 }

@@ -54,6 +54,23 @@ bool SameColours(const LayeredImage& a, const LayeredImage& b, int bx, int by)
     return SameColoursIn(a, Rect{0, 0, a.width, a.height}, b, bx, by);
 }
 
+// Whether `look` shows what the window showed wherever it showed it.
+bool StillShown(const LayeredImage& look, const Showing& shown)
+{
+    if (!shown.shape) return SameColours(look, *shown.picture, shown.left, shown.top);
+    if (shown.shapeCount == 0) return false;  // nothing of it showed
+    const Rect all = {0, 0, look.width, look.height};
+    for (size_t i = 0; i < shown.shapeCount; ++i) {
+        const Rect& r = shown.shape[i];
+        const Rect part = Intersect(Rect{r.left - shown.left, r.top - shown.top, r.right - shown.left,
+                                         r.bottom - shown.top},
+                                    all);
+        if (part.left >= part.right || part.top >= part.bottom) continue;
+        if (!SameColoursIn(look, part, *shown.picture, shown.left, shown.top)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool UncoveredWait::ShowsWindow(const Rect& area, const Rect& client, const LayeredImage& own)
@@ -82,9 +99,8 @@ bool UncoveredWait::Shows(const Rect& area, const LayeredImage& picture)
     return SameColours(now_, picture, 0, 0);
 }
 
-UncoveredWait::Outcome UncoveredWait::Wait(const Rect& area, const LayeredImage& picture, int pictureLeft,
-                                           int pictureTop, bool endUnchanged, const LayeredImage* held, int heldLeft,
-                                           int heldTop, WindowStack* given)
+UncoveredWait::Outcome UncoveredWait::Wait(const Rect& area, const Showing& shown, bool endUnchanged,
+                                           const LayeredImage* held, int heldLeft, int heldTop, WindowStack* given)
 {
     const DWORD start = GetTickCount();
     DWORD steadySince = start;
@@ -97,12 +113,10 @@ UncoveredWait::Outcome UncoveredWait::Wait(const Rect& area, const LayeredImage&
         CopyScreen(area, now_);
         if (!now_.bits) return kTimedOut;
         const DWORD at = GetTickCount();
-        if (held && SameColours(now_, *held, heldLeft, heldTop) &&
-            !SameColours(now_, picture, pictureLeft, pictureTop))
-            return kAsHeld;
+        if (held && SameColours(now_, *held, heldLeft, heldTop) && !StillShown(now_, shown)) return kAsHeld;
         const bool steady = !first && SameColours(now_, before_, 0, 0);
         if (!steady) steadySince = at;
-        if (steady && !SameColours(now_, picture, pictureLeft, pictureTop)) return kUncovered;
+        if (steady && !StillShown(now_, shown)) return kUncovered;
         if (steady && endUnchanged && at - steadySince >= kSteadyMs) return kUnchanged;
         if (at - start >= kUncoverWaitLimitMs) return kTimedOut;
         // Returns as soon as input arrives, else after the time given; the

@@ -6,6 +6,8 @@
 // until then the screen still shows the departed window.
 #pragma once
 
+#include <cstddef>
+
 #include "orvane/image/layered_image.h"
 #include "orvane/image/rect.h"
 #include "orvane/shape/window_stack.h"
@@ -13,6 +15,17 @@
 namespace orvane {
 
 constexpr unsigned kUncoverWaitLimitMs = 250;
+
+// What a window showed over the area of a wait: `picture` from its pixel
+// (left, top) on, where the screen showed it: within `shape` (`shapeCount`
+// rectangles in the picture's coordinates; none: nowhere) when given, else
+// everywhere. Beyond its region a window shows nothing of its picture.
+struct Showing {
+    const LayeredImage* picture;
+    int left, top;
+    const Rect* shape = nullptr;
+    size_t shapeCount = 0;
+};
 
 // The looks at the screen of one wait; the images are kept from one wait to
 // the next, since a new image costs a first touch of every page.
@@ -27,7 +40,7 @@ public:
 
     // Looks at the screen over `area` until it is steady from one look to
     // the next and no longer shows everywhere what the window showed there
-    // (`picture` from its pixel (pictureLeft, pictureTop) on). With
+    // (`shown`). With
     // `endUnchanged`, a screen that stays what the window showed for
     // kSteadyMs ends the wait too. `held`, when given, is what the caller
     // already holds of the screen behind the window (from its pixel
@@ -41,8 +54,8 @@ public:
     // is the screen over `area`. `stack`, when given, is a snapshot of the
     // windows there taken by the caller before the window went, for the
     // first look; the wait takes its own otherwise, and for every later look.
-    Outcome Wait(const Rect& area, const LayeredImage& picture, int pictureLeft, int pictureTop, bool endUnchanged,
-                 const LayeredImage* held = nullptr, int heldLeft = 0, int heldTop = 0, WindowStack* stack = nullptr);
+    Outcome Wait(const Rect& area, const Showing& shown, bool endUnchanged, const LayeredImage* held = nullptr,
+                 int heldLeft = 0, int heldTop = 0, WindowStack* stack = nullptr);
 
     // Looks at the screen over `area` until it shows, over `client` (a part
     // of `area`, in its coordinates), what `own` holds: the pixels the

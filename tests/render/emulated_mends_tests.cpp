@@ -227,6 +227,55 @@ TEST_F(EmulatedMendsTest, ARegionTheSystemRefusesIsDeleted)
     EXPECT_FALSE(leaked);
 }
 
+// A screen that goes on showing a window after its region is made empty,
+// as a compositor that does not follow window regions does: SetWindowRgn
+// takes empty regions and drops them.
+class KeepsShowing : public orvane_test::ActiveSeam<KeepsShowing> {
+public:
+    bool applied() const { return hook_.applied(); }
+
+private:
+    static int WINAPI Set(HWND window, HRGN region, BOOL redraw)
+    {
+        RECT box;
+        if (region && GetRgnBox(region, &box) == NULLREGION) {
+            DeleteObject(region);
+            return 1;
+        }
+        return active().hook_.original()(window, region, redraw);
+    }
+
+    ImportHook<decltype(SetWindowRgn)> hook_{ThisProgram(), "USER32.dll", "SetWindowRgn", &Set};
+};
+
+TEST_F(EmulatedMendsTest, AKeyedWindowTheScreenGoesOnShowingIsNotTakenForWhatLiesBehind)
+{
+    // The key pixels (the left half) are cut away by the region, so the
+    // screen never shows them as the composed picture has them: only what
+    // the region lets through tells whether the window is still there.
+    const COLORREF key = RGB(0, 255, 0);
+    const uint32_t keyPixel = 0x0000FF00, opaque = 0x00C04020;
+    std::unique_ptr<LayeredImage> image(new LayeredImage);
+    image->Create(nullptr, 32, 100, 80);
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 100; ++x) std::memcpy(image->scanLines[y] + 4 * x, x < 50 ? &keyPixel : &opaque, 4);
+    const orvane_test::ShownOptions options = {false, key, true, 100};
+    const auto expected = [&](int x, int y) {
+        const uint32_t behind = PatternPixel(x, y, 0);
+        return x - 120 < 50 ? behind : orvane_test::EmulatedPixel(opaque, behind, options);
+    };
+    window_.Show();
+    ASSERT_TRUE(renderer_->SetImage(image.get(), false, key, true, 100));
+    ASSERT_TRUE(WindowShows(window_.hwnd(), expected));
+
+    {
+        KeepsShowing screen;
+        ASSERT_TRUE(screen.applied());
+        renderer_->Refresh();
+    }
+    EXPECT_TRUE(WindowShows(window_.hwnd(), expected));
+}
+
 // GDI drawing that lands only when GDI is flushed, as batched drawing does:
 // the first GdiFlush of this program draws one opaque pixel into `image`.
 class DrawOnFlush : public orvane_test::ActiveSeam<DrawOnFlush> {
