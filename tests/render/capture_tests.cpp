@@ -22,6 +22,7 @@
 #include "tests/support/printers.h"
 #include "tests/support/screen.h"
 #include "tests/support/test_window.h"
+#include "tests/support/window_place.h"
 #include "tests/support/window_thread.h"
 
 using orvane::EmulatedRenderer;
@@ -56,41 +57,18 @@ protected:
         for (int y = kGrid.top; y < kGrid.bottom; y += kCell)
             for (int x = kGrid.left; x < kGrid.right; x += kCell) {
                 const RECT cell = {x, y, x + kCell, y + kCell};
-                cells_.push_back(backdrop_.AddPattern(cell, 0));
-                cellRects_.push_back(cell);
+                cells_.push_back({backdrop_.AddPattern(cell, 0), cell});
             }
         host_.Show();
-        orvane_test::PumpMessages(100);
-        ASSERT_TRUE(CellsInPlace());
-    }
-
-    // Under openbox, Wine now and then reports a window it has just mapped
-    // at (0, 0) while the X server shows it where it was made (one cell of
-    // the grid in about one run of fifteen), and keeps reporting it there:
-    // the capture then cannot know which window shows in a strip. Such a
-    // cell is put back where it is; true once Windows reports every cell
-    // in its place.
-    bool CellsInPlace()
-    {
-        for (DWORD start = GetTickCount(); GetTickCount() - start < 2000;) {
-            bool placed = true;
-            for (size_t i = 0; i < cells_.size(); ++i) {
-                const RECT& want = cellRects_[i];
-                const RECT now = orvane_test::WindowRect(cells_[i]);
-                if (EqualRect(&now, &want)) continue;
-                placed = false;
-                SetWindowPos(cells_[i], nullptr, want.left, want.top, want.right - want.left, want.bottom - want.top,
-                             SWP_NOZORDER | SWP_NOACTIVATE);
-            }
-            if (placed) return true;
-            orvane_test::PumpMessages(50);
-        }
-        return false;
+        // Under openbox Wine now and then reports a cell it has just shown
+        // at (0, 0) (about one run in fifteen), and the capture then cannot
+        // know which window shows in a strip: such a cell is put back.
+        ASSERT_TRUE(orvane_test::KeepInPlace(cells_));
     }
 
     void PaintGrid(int phase)
     {
-        for (HWND cell : cells_) backdrop_.SetPhase(cell, phase, true);
+        for (const orvane_test::WindowPlace& cell : cells_) backdrop_.SetPhase(cell.window, phase, true);
         orvane_test::PumpMessages(60);
     }
 
@@ -98,7 +76,7 @@ protected:
     void InvalidateGrid(int phase)
     {
         backdrop_.Hold();
-        for (HWND cell : cells_) backdrop_.SetPhase(cell, phase, false);
+        for (const orvane_test::WindowPlace& cell : cells_) backdrop_.SetPhase(cell.window, phase, false);
     }
 
     // Reports the first pixel of `renderer.background` that differs from
@@ -125,8 +103,7 @@ protected:
     }
 
     WindowThread backdrop_;
-    std::vector<HWND> cells_;
-    std::vector<RECT> cellRects_;
+    std::vector<orvane_test::WindowPlace> cells_;
     TestWindow host_{RECT{1200, 960, 1220, 980}, WS_POPUP};
 };
 

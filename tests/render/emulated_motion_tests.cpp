@@ -28,6 +28,7 @@
 #include "tests/support/shown_pixels.h"
 #include "tests/support/refresh_count.h"
 #include "tests/support/test_window.h"
+#include "tests/support/window_place.h"
 #include "tests/support/window_thread.h"
 
 using orvane::EmulatedRenderer;
@@ -41,6 +42,7 @@ namespace {
 
 constexpr UINT kTimer = 91;
 constexpr int kMargin = 6;  // screen read around the window
+const RECT kPatternRect = {0, 0, 640, 480};
 
 uint32_t PixelAt(const LayeredImage& image, int x, int y)
 {
@@ -78,7 +80,8 @@ class EmulatedMotionTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_NE(nullptr, backdrop_.AddPattern(RECT{0, 0, 640, 480}, 0));
+        pattern_ = backdrop_.AddPattern(kPatternRect, 0);
+        ASSERT_NE(nullptr, pattern_);
         renderer_.fitToImage = true;
         window_.SetHook([this](UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
             return Forward(message, wParam, lParam, result);
@@ -98,12 +101,18 @@ protected:
 
     RECT WindowRect() const { return orvane_test::WindowRect(window_.hwnd()); }
 
-    // Shown on top, raised above the pattern: lets the refresh that brings
-    // go by before a test counts or times anything.
-    void ShowWindowAndSettle()
+    // Shown on top over the pattern, once Windows reports the pattern where
+    // it was made and the screen shows it, then reported where the test put
+    // it: lets the refresh that brings go by before a test counts or times
+    // anything.
+    bool ShowWindowAndSettle()
     {
+        const orvane_test::WindowPlace pattern = {pattern_, kPatternRect};
+        if (!orvane_test::KeepInPlace({pattern}) || !orvane_test::WaitUntilScreenShows(kPatternRect, under_, 3000))
+            return false;
+        const orvane_test::WindowPlace place = orvane_test::PlaceOf(window_.hwnd());
         window_.Show();
-        orvane_test::PumpMessages(60);
+        return orvane_test::KeepInPlace({place, pattern});
     }
 
     // Handles this thread's messages (the window's painting) while waiting,
@@ -150,6 +159,7 @@ protected:
     }
 
     WindowThread backdrop_;
+    HWND pattern_ = nullptr;
     TestWindow window_{RECT{150, 120, 240, 190}, WS_POPUP};
     orvane_test::RefreshCount refreshes_{orvane_test::ThisProgram()};
     EmulatedRenderer renderer_{window_.hwnd(), kTimer};
@@ -163,7 +173,7 @@ TEST_F(EmulatedMotionTest, ADragOf50StepsStaysExactOnTwoKeptImages)
     LayeredImage image;
     DrawEllipse(image, 90, 70, 0);
     ASSERT_TRUE(renderer_.SetImage(&image, true, 0, false, 200));
-    ShowWindowAndSettle();
+    ASSERT_TRUE(ShowWindowAndSettle());
     ASSERT_TRUE(ScreenShows(Shows(image, 200)));
 
     // Every direction, diagonal and straight, short and long steps, and one
@@ -201,7 +211,7 @@ TEST_F(EmulatedMotionTest, AnAnimationOf20FramesKeepsTheRegionWhileTheShapeHolds
     LayeredImage image;
     DrawEllipse(image, 90, 70, 0);
     ASSERT_TRUE(renderer_.SetImage(&image, true, 0, false, 255));
-    ShowWindowAndSettle();
+    ASSERT_TRUE(ShowWindowAndSettle());
     ASSERT_TRUE(ScreenShows(Shows(image, 255)));
 
     for (int frame = 1; frame <= 20; ++frame) {
@@ -254,7 +264,7 @@ TEST_F(EmulatedMotionTest, BeyondASmallerImageTheKeptPictureIsBlack)
         };
     };
     ASSERT_TRUE(renderer_.SetImage(&large, false, 0, false, 100));
-    ShowWindowAndSettle();
+    ASSERT_TRUE(ShowWindowAndSettle());
     ASSERT_TRUE(ScreenShows(shows(large)));
     const HBITMAP picture = renderer_.spare.bitmap;
 
@@ -268,7 +278,7 @@ TEST_F(EmulatedMotionTest, OnlyANewPlaceAmongTheWindowsOverItRefreshes)
     LayeredImage image;
     DrawEllipse(image, 90, 70, 0);
     ASSERT_TRUE(renderer_.SetImage(&image, true, 0, false, 200));
-    ShowWindowAndSettle();
+    ASSERT_TRUE(ShowWindowAndSettle());
     ASSERT_TRUE(ScreenShows(Shows(image, 200)));
     TestWindow elsewhere(RECT{500, 400, 530, 430}, WS_POPUP);  // meets nothing of the test window
     const RECT overRect = {200, 150, 230, 180};        // over the window's lower right part
@@ -280,13 +290,20 @@ TEST_F(EmulatedMotionTest, OnlyANewPlaceAmongTheWindowsOverItRefreshes)
         int refreshes;
     };
     const Step steps[] = {
-        {"another window activated elsewhere", [&] { elsewhere.Show(); }, 0},
+        {"another window activated elsewhere",
+         [&] {
+             const orvane_test::WindowPlace place = orvane_test::PlaceOf(elsewhere.hwnd());
+             elsewhere.Show();
+             EXPECT_TRUE(orvane_test::KeepInPlace({place}));
+         },
+         0},
         {"activated again while on top", [&] { SetForegroundWindow(window_.hwnd()); }, 0},
         {"raised while on top",
          [&] { SetWindowPos(window_.hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE); }, 0},
         {"a window of another thread put over it",
          [&] {
-             backdrop_.AddSolid(overRect, overColour);
+             EXPECT_TRUE(orvane_test::KeepInPlace({{backdrop_.AddSolid(overRect, overColour), overRect}}));
+             EXPECT_TRUE(orvane_test::WaitUntilScreenShows(overRect, [&](int, int) { return overColour; }));
              under_ = [&](int x, int y) {
                  const bool inOver = x >= overRect.left && x < overRect.right && y >= overRect.top && y < overRect.bottom;
                  return inOver ? overColour : PatternPixel(x, y, 0);
@@ -364,7 +381,7 @@ TEST_F(EmulatedMotionTest, ADragHoldsItsDCsOnceAndEveryEndGivesThemBack)
     LayeredImage image;
     DrawEllipse(image, 90, 70, 0);
     ASSERT_TRUE(renderer_.SetImage(&image, true, 0, false, 200));
-    ShowWindowAndSettle();
+    ASSERT_TRUE(ShowWindowAndSettle());
 
     struct End {
         const char* name;

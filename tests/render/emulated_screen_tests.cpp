@@ -23,6 +23,7 @@
 #include "tests/support/shown_pixels.h"
 #include "tests/support/refresh_count.h"
 #include "tests/support/test_window.h"
+#include "tests/support/window_place.h"
 #include "tests/support/window_thread.h"
 
 using orvane_test::LayeredBindingSeam;
@@ -32,6 +33,7 @@ using orvane_test::PatternPixel;
 using orvane_test::ReceivedMessage;
 using orvane_test::RefreshWait;
 using orvane_test::TestWindow;
+using orvane_test::WindowPlace;
 using orvane_test::WindowRect;
 using orvane_test::WindowThread;
 
@@ -100,6 +102,7 @@ protected:
         ASSERT_TRUE(binding_.applied());
         pattern_ = backdrop_.AddPattern(kPatternRect, 0);
         ASSERT_NE(nullptr, pattern_);
+        backdropPlaces_.push_back({pattern_, kPatternRect});
         controller_ = OpenTalvoWindow(window_.hwnd(), kTimer);
         ASSERT_NE(nullptr, controller_);
         window_.SetHook([this](UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
@@ -139,6 +142,20 @@ protected:
         uint32_t colour = under_(x, y);
         above_(x, y, &colour);
         return colour;
+    }
+
+    // Shows the test window on top once Windows reports the backdrop where
+    // it was made and the screen shows it, then waits until Windows reports
+    // the test window where the library had put it.
+    bool ShowInPlace()
+    {
+        std::vector<WindowPlace> places = backdropPlaces_;
+        if (!orvane_test::KeepInPlace(places) ||
+            !orvane_test::WaitUntilScreenShows(kPatternRect, [this](int x, int y) { return Behind(x, y); }, 3000))
+            return false;
+        places.push_back(orvane_test::PlaceOf(window_.hwnd()));
+        window_.Show();
+        return orvane_test::KeepInPlace(places);
     }
 
     // Lets everything paint, then compares every pixel of the window and of
@@ -195,6 +212,7 @@ protected:
     HWND pattern_ = nullptr;
     TestWindow window_{RECT{120, 100, 170, 150}, WS_POPUP};
     orvane_test::RefreshCount refreshes_{orvane_test::OrvaneDll()};
+    std::vector<WindowPlace> backdropPlaces_;  // the windows of backdrop_ and where they were made
     HTALVOWINDOW controller_ = nullptr;
     std::vector<HTALVOBITMAP> images_;
     Shown shown_ = {};
@@ -218,7 +236,7 @@ TEST_F(EmulatedScreenTest, EveryOptionShowsTheBlendOverWhatLiesBehind)
         {"colour key white at alpha 100", {demo, false, 0x00FFFFFF, true, 100}},
         {"alpha 255 without key", {opaque, false, 0x00FFFFFF, false, 255}},
     };
-    window_.Show();
+    ASSERT_TRUE(ShowInPlace());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(Show(c.shown));
@@ -269,7 +287,7 @@ TEST_F(EmulatedScreenTest, StaysExactWhileMovedAndResized)
     // Hidden, the window shows nothing: its first copy needs no refresh.
     EXPECT_EQ(0, refreshes_.count);
     EXPECT_EQ(0, OffScreenMoves(window_));
-    window_.Show();
+    ASSERT_TRUE(ShowInPlace());
     ASSERT_TRUE(ScreenIsExact());
 
     window_.ClearMessages();
@@ -294,11 +312,12 @@ TEST_F(EmulatedScreenTest, AChangeOfZOrderStaysExactWithoutAWholeNewCopy)
     const uint32_t otherColour = 0x00C03070;
     HWND other = backdrop_.AddSolid(otherRect, otherColour);
     ASSERT_NE(nullptr, other);
+    backdropPlaces_.push_back({other, otherRect});
     under_ = [&](int x, int y) { return Inside(otherRect, x, y) ? otherColour : PatternPixel(x, y, 0); };
 
     HTALVOBITMAP demo = Keep(OpenDemoImage());
     ASSERT_TRUE(Show({demo, false, 0x00FFFFFF, true, 100}));
-    window_.Show();
+    ASSERT_TRUE(ShowInPlace());
     ASSERT_TRUE(ScreenIsExact());
 
     // Wine restacks its X windows only for a window raised to the top, so
@@ -340,7 +359,7 @@ TEST_F(EmulatedScreenTest, AnImageSetWhilePositionMessagesArriveIsShown)
     HTALVOBITMAP ellipse = Keep(OpenEllipse(90, 70));
     HTALVOBITMAP opaque = Keep(OpenOpaque(70, 50));
     ASSERT_TRUE(Show({ellipse, true, 0, false, 128}));
-    window_.Show();
+    ASSERT_TRUE(ShowInPlace());
     ASSERT_TRUE(ScreenIsExact());
 
     // The application answers a move with a new image, from inside the
@@ -356,6 +375,9 @@ TEST_F(EmulatedScreenTest, AnImageSetWhilePositionMessagesArriveIsShown)
     MoveWindow(window_.hwnd(), r.left + 30, r.top + 10, r.right - r.left, r.bottom - r.top, TRUE);
     onMessage_ = nullptr;
     ASSERT_FALSE(armed);
+    // Under a window manager a late report of the move may give the window
+    // back the size it had before the new image fitted it.
+    ASSERT_TRUE(orvane_test::KeepInPlace({{window_.hwnd(), {r.left + 30, r.top + 10, r.left + 100, r.top + 60}}}));
     EXPECT_TRUE(ScreenIsExact());
 }
 
@@ -363,7 +385,7 @@ TEST_F(EmulatedScreenTest, ClosedWhileItsRefreshIsPendingLeavesNoTimer)
 {
     HTALVOBITMAP demo = Keep(OpenDemoImage());
     ASSERT_TRUE(Show({demo, false, 0x00FFFFFF, true, 100}));
-    window_.Show();
+    ASSERT_TRUE(ShowInPlace());
     ASSERT_TRUE(ScreenIsExact());
 
     // Its own identifier without a pending reorder: one more refresh, harmless.

@@ -23,6 +23,7 @@
 #include "tests/support/refresh_wait.h"
 #include "tests/support/screen.h"
 #include "tests/support/test_window.h"
+#include "tests/support/window_place.h"
 #include "tests/support/window_thread.h"
 
 using orvane_test::PatternPixel;
@@ -37,6 +38,7 @@ namespace {
 constexpr UINT kTimer = 91;
 const RECT kStart = {200, 150, 264, 198};  // the window, 64 x 48
 const RECT kCover = {232, 120, 312, 180};  // another program's window over part of it
+const RECT kPattern = {0, 0, 640, 480};    // another program's window beneath
 
 struct PathCase {
     const char* name;
@@ -126,7 +128,7 @@ POINT XPosition(HWND window)
 
 class WindowManagerTest : public ::testing::TestWithParam<PathCase> {
 protected:
-    WindowManagerTest() : pattern_(others_.AddPattern({0, 0, 640, 480}, 0))
+    WindowManagerTest() : pattern_(others_.AddPattern(kPattern, 0))
     {
         window_.SetHook([this](UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
             const bool handled = UpdateTalvoWindow(controller_, message, wParam, lParam, result) != 0;
@@ -155,14 +157,20 @@ protected:
         ASSERT_TRUE(SetLayeredImage(controller_, image_, GetParam().options.perPixelAlpha, GetParam().options.colourKey,
                                     GetParam().options.useColourKey, GetParam().options.alpha));
         ASSERT_EQ(GetParam().path, GetTalvoWindowPath(controller_));
-        // Shown and activated: from here on the window manager manages it.
+        // The other program's window where it was made and on the screen
+        // before ours shows over it.
+        const orvane_test::WindowPlace pattern = {pattern_, kPattern};
+        ASSERT_TRUE(orvane_test::KeepInPlace({pattern}));
+        ASSERT_TRUE(orvane_test::WaitUntilScreenShows(kPattern, [this](int x, int y) { return Behind(x, y); }, 3000));
+        // Shown and activated: from here on the window manager manages it,
+        // and Windows may report it at (0, 0) meanwhile (window_place.h).
         window_.Show();
+        ASSERT_TRUE(orvane_test::KeepInPlace({{window_.hwnd(), kStart}, pattern}));
         // Under openbox Wine now and then maps a new window away from where
         // Windows has it (seen: where the last test's window was left), and
         // leaves it there. Only that case, Windows right and X elsewhere, is
         // moved off its place and back once, so that each test starts where
         // it says.
-        orvane_test::PumpMessages(50);
         const RECT reported = WindowRect(window_.hwnd());
         const POINT x = XPosition(window_.hwnd());
         if (EqualRect(&reported, &kStart) && (x.x != kStart.left || x.y != kStart.top)) {
