@@ -199,7 +199,13 @@ protected:
             return ::testing::AssertionFailure() << "Windows reports (" << reported.left << ", " << reported.top << ", "
                                                  << reported.right << ", " << reported.bottom << ")";
         }
-        const POINT x = XPosition(window_.hwnd());
+        // The window manager carries out a move in its own time: on a busy
+        // machine X may follow Windows a while later.
+        POINT x = XPosition(window_.hwnd());
+        for (DWORD start = GetTickCount(); (x.x != rect.left || x.y != rect.top) && GetTickCount() - start < 1500;) {
+            orvane_test::PumpMessages(100);
+            x = XPosition(window_.hwnd());
+        }
         if (x.x != rect.left || x.y != rect.top) {
             if (lost) ++*lost;
             return ::testing::AssertionFailure() << "the X server has the window at (" << x.x << ", " << x.y << ")";
