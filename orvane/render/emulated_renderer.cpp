@@ -430,16 +430,21 @@ void CALLBACK EmulatedRenderer::DragIdle(HWND window, UINT, UINT_PTR id, DWORD)
     if (renderer->hold_.Idle(GetTickCount())) renderer->ReleaseHold();
 }
 
+void EmulatedRenderer::SettleScroll(bool stayed)
+{
+    if (stayed)
+        DropScroll();
+    else
+        PutScrolledStrips();
+}
+
 void EmulatedRenderer::SettleMove()
 {
     if (!unconfirmed_) return;
     unconfirmed_ = false;
     const bool stayed = WindowRect(window) == confirmedRect_;
     if (scrollPending_) {
-        if (stayed)
-            DropScroll();
-        else
-            PutScrolledStrips();
+        SettleScroll(stayed);
         return;
     }
     if (!stayed) return;
@@ -517,12 +522,7 @@ LRESULT EmulatedRenderer::OnWindowPosChanged(const WINDOWPOS* pos)
     // in now, unless the window stayed where it was.
     unconfirmed_ = false;
     const Rect now = WindowRect(window);
-    if (scrollPending_) {
-        if (now == confirmedRect_)
-            DropScroll();
-        else
-            PutScrolledStrips();
-    }
+    if (scrollPending_) SettleScroll(now == confirmedRect_);
     // The system or the application may have changed the planned place
     // (size limits, snapping, no WM_WINDOWPOSCHANGING at all). Strips outside
     // the planned rectangle are then read from the screen where the window

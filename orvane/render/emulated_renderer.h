@@ -134,6 +134,9 @@ private:
     bool ScrollBackground(const Rect& old, const Rect& newRect);
     void PutScrolledStrips();
     void DropScroll();
+    // A pending scroll once its move is settled: dropped where the window
+    // stayed, put in where it went.
+    void SettleScroll(bool stayed);
     void Unscroll();
     LayeredImage rowsStrip_, columnsStrip_;
     Rect scrollFrom_ = {0, 0, 0, 0};     // the rectangle the background holds while strips are pending
